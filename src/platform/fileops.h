@@ -1,0 +1,60 @@
+#pragma once
+// File facts and operations with DOS meaning, on DOS paths.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doserror.h"
+
+namespace plat {
+
+// DOS attribute bits.
+enum class Attr : std::uint8_t {
+    None = 0,
+    ReadOnly = 0x01,
+    Hidden = 0x02,
+    System = 0x04,
+    Volume = 0x08,
+    Directory = 0x10,
+    Archive = 0x20,
+};
+constexpr Attr operator|(Attr a, Attr b) { return Attr(std::uint8_t(a) | std::uint8_t(b)); }
+constexpr Attr operator&(Attr a, Attr b) { return Attr(std::uint8_t(a) & std::uint8_t(b)); }
+constexpr Attr operator~(Attr a) { return Attr(~std::uint8_t(a) & 0x3F); }
+constexpr bool has(Attr set, Attr bit) { return (std::uint8_t(set) & std::uint8_t(bit)) != 0; }
+
+// Read-only = the owner's write bit is clear. Hidden, system and archive live in the extended
+// attribute user.DOSATTRIB (as Samba keeps them); a name starting with "." counts as hidden.
+// On a FAT file system the real DOS attributes are read and written.
+DosError getAttributes(std::string_view dosPath, Attr* out);
+DosError setAttributes(std::string_view dosPath, Attr attrs);   // Directory/Volume bits ignored
+
+bool fileExists(std::string_view dosPath);        // a regular file
+bool directoryExists(std::string_view dosPath);
+// Length in bytes, or -1 when the file cannot be found.
+std::int64_t fileLength(std::string_view dosPath);
+
+DosError copyFile(std::string_view from, std::string_view to);      // overwrites; keeps mtime
+DosError renameFile(std::string_view from, std::string_view to);    // also moves; never overwrites
+DosError deleteFile(std::string_view dosPath);
+DosError makeDirectory(std::string_view dosPath);
+DosError removeDirectory(std::string_view dosPath);
+
+// Free bytes on a drive (letter a..z, either case); negative when the drive is not ready.
+std::int64_t freeBytes(char drive);
+
+// One directory entry as the DOS lists see it.
+struct DirEntry {
+    std::string name;        // host name as stored (case kept)
+    Attr attrs = Attr::None;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;  // seconds since the epoch
+};
+// Entries of a DOS directory (no "." / ".."; names holding "\" left out).
+DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out);
+
+// DOS wildcard match ("*", "?"; "*.*" also matches names without a dot), case-insensitive.
+bool dosWildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace plat
