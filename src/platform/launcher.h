@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdline.h"
 #include "doserror.h"
 
 namespace plat {
@@ -50,6 +51,18 @@ bool isDosAwareProgram(const std::string& hostPath);
 // The child's working directory is the DOS current directory; it inherits the DOS world.
 std::optional<Job> start(std::string_view commandLine, ShowState show, StartError* why = nullptr);
 
+// What start() would run for a command line, without running it (start() runs exactly this).
+struct StartPlan {
+    std::string program;              // host path handed to exec
+    std::vector<std::string> argv;    // argument vector (never holds a DOS job's arguments)
+    std::vector<std::string> env;     // whole environment, "NAME=value"
+    std::string workingDirectory;     // host directory of the DOS current directory
+    bool dosAware = false;            // one of ours (command line in TOLVANE_CMDLINE)
+    bool terminal = false;            // TVNDEXIN inside a terminal window
+};
+std::optional<StartPlan> planStart(std::string_view commandLine, ShowState show,
+                                   StartError* why = nullptr);
+
 // > 0 while the started process runs; 0 once it has ended (it is reaped here).
 int moduleUsage(const Job& job);
 // The exit status of an ended job as waitpid reports it, or -1 while it runs / unknown.
@@ -61,6 +74,11 @@ void closeJob(Job& job);
 // then removed from the environment so it does not leak to their children), or, when started
 // from a shell, their argv[1..] joined with blanks after quoting.
 std::string receivedCommandLine(int argc, char** argv);
+// The same, quoting shell arguments for the given splitting rule (TVNDEXIN: LineRule::Tvndexin).
+std::string receivedCommandLine(int argc, char** argv, LineRule rule);
+// The arguments a program of ours was given: TOLVANE_CMDLINE split by `rule` (and removed from
+// the environment), or, when started from a shell, argv[1..] as they are.
+std::vector<std::string> receivedArguments(int argc, char** argv, LineRule rule);
 // Whether the command line came through TOLVANE_CMDLINE (true) or from a shell's argv.
 bool cameThroughLauncher();
 

@@ -16,7 +16,9 @@ public:
     virtual int show(const QString& text, int style, const QString& title) = 0;
 };
 
-// Installs a handler (nullptr = the real Qt boxes). Returns the previous one.
+// Installs a handler (nullptr = the real Qt boxes). Returns the previous one. A handler gets the
+// text exactly as the program wrote it (lines joined by "\r") and the title that is shown
+// ("Tolvane" when the caller gave none).
 MessageBoxHandler* setMessageBoxHandler(MessageBoxHandler* handler);
 
 // Shows a box. An empty title shows the program name "Tolvane". Carriage returns in the text

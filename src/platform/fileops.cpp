@@ -1,0 +1,399 @@
+#include "fileops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dospath.h"
+
+// How the DOS attributes are kept:
+// - read-only is the owner's write permission bit (clear = read-only);
+// - on a FAT file system (statfs: MSDOS_SUPER_MAGIC) the kernel's FAT attribute ioctls give and
+//   take the real attribute byte;
+// - elsewhere hidden (0x02), system (0x04) and archive (0x20) live in the extended attribute
+//   user.DOSATTRIB as Samba keeps it. We write the plain text form "0x%x" (no NUL), as older Samba
+//   versions do. We read that form and the newer Samba form, whose value also begins with that
+//   text followed by a NUL and a binary block (the block is ignored);
+// - a name beginning with "." is always hidden.
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kDosAttribXattr = "user.DOSATTRIB";
+constexpr std::uint8_t kKeptInXattr = 0x02 | 0x04 | 0x20;
+
+Resolved resolvePath(std::string_view dosPath) { return DosWorld::instance().resolve(dosPath); }
+
+bool onFat(const fs::path& host) {
+    struct statfs sfs;
+    return ::statfs(host.c_str(), &sfs) == 0 && sfs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+bool fatGet(const fs::path& host, std::uint32_t* attrs) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, attrs) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int fatSet(const fs::path& host, std::uint32_t attrs) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attrs) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+// Parses the leading "0x<hex>" text of a DOSATTRIB value.
+bool parseDosAttrib(const char* data, std::size_t len, std::uint32_t* out) {
+    std::string text(data, strnlen(data, len));
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str() + 2, &end, 16);
+    if (end == text.c_str() + 2) return false;
+    *out = std::uint32_t(v);
+    return true;
+}
+
+std::uint8_t xattrBits(const fs::path& host) {
+    char buf[256];
+    ssize_t n = ::getxattr(host.c_str(), kDosAttribXattr, buf, sizeof buf);
+    std::uint32_t v = 0;
+    if (n > 0 && parseDosAttrib(buf, std::size_t(n), &v)) return std::uint8_t(v & kKeptInXattr);
+    return 0;
+}
+
+Attr hostAttributes(const fs::path& host, const struct stat& st) {
+    std::uint8_t bits = 0;
+    std::uint32_t fat = 0;
+    if (onFat(host) && fatGet(host, &fat)) {
+        bits = std::uint8_t(fat & 0x27);
+    } else {
+        bits = xattrBits(host);
+        if (!(st.st_mode & S_IWUSR)) bits |= 0x01;
+    }
+    if (S_ISDIR(st.st_mode)) bits |= 0x10;
+    std::string name = host.filename().string();
+    if (!name.empty() && name[0] == '.') bits |= 0x02;
+    return Attr(bits);
+}
+
+DosError missingError(const Resolved& r) { return r.error; }
+
+DosError setOwnerWrite(const fs::path& host, const struct stat& st, bool writable) {
+    mode_t mode = st.st_mode & 07777;
+    mode_t want = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (want == mode) return DosError::None;
+    if (::chmod(host.c_str(), want) != 0) return dosErrorFromErrno(errno);
+    return DosError::None;
+}
+
+DosError setXattrBits(const fs::path& host, std::uint8_t bits) {
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
+    if (::setxattr(host.c_str(), kDosAttribXattr, text, std::size_t(len), 0) == 0)
+        return DosError::None;
+    int err = errno;
+    if (bits == 0 && xattrBits(host) == 0) return DosError::None;  // nothing to keep
+    if (err == ENOTSUP || err == EPERM) return DosError::NotSupported;
+    return dosErrorFromErrno(err);
+}
+
+}  // namespace
+
+DosError getAttributes(std::string_view dosPath, Attr* out) {
+    Resolved r = resolvePath(dosPath);
+    if (!r.ok()) return missingError(r);
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    *out = hostAttributes(r.host, st);
+    return DosError::None;
+}
+
+DosError setAttributes(std::string_view dosPath, Attr attrs) {
+    Resolved r = resolvePath(dosPath);
+    if (!r.ok()) return missingError(r);
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    const std::uint8_t want = std::uint8_t(attrs) & 0x27;
+
+    std::uint32_t fat = 0;
+    if (onFat(r.host) && fatGet(r.host, &fat)) {
+        std::uint32_t next = (fat & ~std::uint32_t(0x27)) | want;
+        if (next == fat) return DosError::None;
+        int err = fatSet(r.host, next);
+        return err ? dosErrorFromErrno(err) : DosError::None;
+    }
+
+    const bool readOnly = want & 0x01;
+    // The owner needs write permission to change the extended attribute: lift the read-only
+    // state first, set it last.
+    if (!readOnly)
+        if (DosError e = setOwnerWrite(r.host, st, true); e != DosError::None) return e;
+    if (xattrBits(r.host) != (want & kKeptInXattr))
+        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) return e;
+    if (readOnly)
+        if (DosError e = setOwnerWrite(r.host, st, false); e != DosError::None) return e;
+    return DosError::None;
+}
+
+bool fileExists(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    struct stat st;
+    return r.ok() && ::stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directoryExists(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    struct stat st;
+    return r.ok() && ::stat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t fileLength(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    struct stat st;
+    if (!r.ok() || ::stat(r.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return std::int64_t(st.st_size);
+}
+
+namespace {
+
+// Copies the bytes of `in` into `out`; an errno value or 0.
+int copyBytes(int in, int out) {
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, std::size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+DosError copyFile(std::string_view from, std::string_view to) {
+    Resolved src = resolvePath(from);
+    if (!src.ok()) return src.error;
+    Resolved dst = resolvePath(to);
+    if (!dst.ok() && dst.error != DosError::FileNotFound) return dst.error;
+
+    struct stat sst;
+    if (::stat(src.host.c_str(), &sst) != 0) return dosErrorFromErrno(errno);
+    if (S_ISDIR(sst.st_mode)) return DosError::AccessDenied;
+
+    fs::path target = dst.host;
+    struct stat dstSt;
+    if (dst.ok() && ::stat(target.c_str(), &dstSt) == 0) {
+        if (S_ISDIR(dstSt.st_mode)) return DosError::AccessDenied;
+        if (dstSt.st_dev == sst.st_dev && dstSt.st_ino == sst.st_ino) return DosError::AccessDenied;
+        if (::access(target.c_str(), W_OK) != 0) return DosError::AccessDenied;
+        std::error_code ec;
+        fs::path real = fs::canonical(target, ec);  // write through a link, not over it
+        if (!ec) target = real;
+    }
+
+    int in = ::open(src.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return dosErrorFromErrno(errno);
+    // Write into a new file beside the target and put it in place at the end, so that a full
+    // disk never leaves a half-written copy nor destroys the old file.
+    std::string tmpl = (target.parent_path() / ".tvncopy.XXXXXX").string();
+    int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        return dosErrorFromErrno(err);
+    }
+    int err = copyBytes(in, out);
+    if (!err) {
+        ::fchmod(out, (sst.st_mode & 0777) | S_IWUSR);
+        timespec times[2] = {sst.st_atim, sst.st_mtim};
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && !err) err = errno;
+    ::close(in);
+    if (!err && ::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmpl.c_str());
+        return dosErrorFromErrno(err);
+    }
+    return DosError::None;
+}
+
+DosError renameFile(std::string_view from, std::string_view to) {
+    Resolved src = resolvePath(from);
+    if (!src.ok()) return src.error;
+    Resolved dst = resolvePath(to);
+    fs::path target;
+    if (dst.ok()) {
+        // Only a change of case of the same entry is allowed onto an existing name.
+        struct stat a, b;
+        bool same = ::lstat(src.host.c_str(), &a) == 0 && ::lstat(dst.host.c_str(), &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        if (!same) return DosError::FileExists;
+        DosPath p = parseDosPath(to);
+        if (p.components.empty()) return DosError::AccessDenied;
+        target = dst.host.parent_path() / p.components.back();
+        if (target == src.host) return DosError::None;
+        if (::rename(src.host.c_str(), target.c_str()) != 0) return dosErrorFromErrno(errno);
+        return DosError::None;
+    }
+    if (dst.error != DosError::FileNotFound) return dst.error;
+    target = dst.host;
+    if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return DosError::None;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {  // file system without RENAME_NOREPLACE
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) return DosError::FileExists;
+        if (::rename(src.host.c_str(), target.c_str()) == 0) return DosError::None;
+        err = errno;
+    }
+    if (err == EXDEV) {
+        struct stat st;
+        if (::lstat(src.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DosError::NotSameDevice;
+        std::string absFrom = DosWorld::instance().absolute(from);
+        std::string absTo = DosWorld::instance().absolute(to);
+        if (DosError e = copyFile(absFrom, absTo); e != DosError::None) return e;
+        if (::unlink(src.host.c_str()) != 0) return dosErrorFromErrno(errno);
+        return DosError::None;
+    }
+    return dosErrorFromErrno(err);
+}
+
+DosError deleteFile(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    if (!r.ok()) return r.error;
+    struct stat st;
+    if (::lstat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return DosError::AccessDenied;
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return DosError::AccessDenied;  // read-only
+    if (::unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
+    return DosError::None;
+}
+
+DosError makeDirectory(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    if (r.ok()) return DosError::FileExists;
+    if (r.error != DosError::FileNotFound) return r.error;
+    if (::mkdir(r.host.c_str(), 0777) != 0) return dosErrorFromErrno(errno);
+    return DosError::None;
+}
+
+DosError removeDirectory(std::string_view dosPath) {
+    DosWorld& world = DosWorld::instance();
+    Resolved r = world.resolve(dosPath);
+    if (!r.ok()) return r.error == DosError::FileNotFound ? DosError::PathNotFound : r.error;
+    struct stat st;
+    if (::lstat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosError::PathNotFound;
+    std::string abs = world.absolute(dosPath);
+    if (abs.size() <= 3) return DosError::AccessDenied;               // a drive's root
+    if (abs == world.currentDirectory(abs[0])) return DosError::AccessDenied;  // as DOS refuses
+    if (::rmdir(r.host.c_str()) != 0) {
+        int err = errno;
+        if (err == ENOTEMPTY || err == EEXIST) return DosError::DirectoryNotEmpty;
+        return dosErrorFromErrno(err);
+    }
+    return DosError::None;
+}
+
+std::int64_t freeBytes(char drive) {
+    DosWorld& world = DosWorld::instance();
+    char d = char(std::tolower(static_cast<unsigned char>(drive)));
+    if (d < 'a' || d > 'z' || !world.driveReady(d)) return -1;
+    struct statvfs sv;
+    if (::statvfs(world.driveRoot(d).c_str(), &sv) != 0) return -1;
+    return std::int64_t(sv.f_bavail) * std::int64_t(sv.f_frsize);
+}
+
+DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out) {
+    out->clear();
+    Resolved r = resolvePath(dosDir);
+    if (!r.ok()) return r.error == DosError::FileNotFound ? DosError::PathNotFound : r.error;
+    DIR* d = ::opendir(r.host.c_str());
+    if (!d) return errno == ENOTDIR ? DosError::PathNotFound : dosErrorFromErrno(errno);
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
+        fs::path host = r.host / name;
+        struct stat st;
+        if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.attrs = hostAttributes(host, st);
+        entry.size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
+        entry.mtime = std::int64_t(st.st_mtime);
+        out->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(out->begin(), out->end(), [](const DirEntry& a, const DirEntry& b) {
+        std::string la = a.name, lb = b.name;
+        for (auto& c : la) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : lb) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return la != lb ? la < lb : a.name < b.name;
+    });
+    return DosError::None;
+}
+
+namespace {
+
+bool globNoCase(std::string_view p, std::string_view n) {
+    // Iterative match with backtracking to the last '*'.
+    std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
+    auto low = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || low(p[pi]) == low(n[ni]))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+}  // namespace
+
+bool dosWildcardMatch(std::string_view pattern, std::string_view name) {
+    if (globNoCase(pattern, name)) return true;
+    if (name.find('.') != std::string_view::npos) return false;
+    // A name without an extension also matches "x.*" and "x." as DOS matches them.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+        return globNoCase(pattern.substr(0, pattern.size() - 2), name);
+    if (!pattern.empty() && pattern.back() == '.')
+        return globNoCase(pattern.substr(0, pattern.size() - 1), name);
+    return false;
+}
+
+}  // namespace plat
