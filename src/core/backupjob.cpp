@@ -1,0 +1,285 @@
+#include "core/backupjob.h"
+
+#include <QFile>
+
+#include "core/jobs.h"
+#include "core/shared.h"
+#include "core/state.h"
+#include "platform/cmdline.h"
+#include "platform/dospath.h"
+#include "platform/msgbox.h"
+
+namespace core {
+
+namespace {
+
+QChar firstLower(const QString& s) { return s.isEmpty() ? QChar() : s.at(0).toLower(); }
+
+bool isFloppy(const QString& drive) {
+    QChar c = firstLower(drive);
+    return c == u'a' || c == u'b';
+}
+
+QString withBackslash(const QString& dir) {
+    return dir.endsWith(u'\\') ? dir : dir + u'\\';
+}
+
+bool entrySelected(const BackupInputs& in, qsizetype i) {
+    return i < qsizetype(in.fileSelected.size()) && in.fileSelected[std::size_t(i)];
+}
+
+// Compression switch by the compression dialog's choice; normal (and no choice) gives nothing.
+QString compressionSwitch(int level) {
+    switch (level) {
+    case 0: return QStringLiteral("e0");
+    case 1: return QStringLiteral("es");
+    case 2: return QStringLiteral("ef");
+    case 4: return QStringLiteral("ex");
+    default: return QString();
+    }
+}
+
+constexpr ExitRow kBackupRows[] = {
+    {0, 0},                                                                  // no message
+    {1, 1, "Can not create %1\rThe disk might be write protected.", 0},
+    {21, 22, nullptr, 0, nullptr, Then::GoOn, ShowTooManyFiles},
+    {2, 3, "Error in ZIP file. Use Zelkora!", 48},
+    {14, 14, "Disk full!", 48},
+    {15, 15, "ZIP file is read-only!", 48},
+    {18, 18, "Could not open ZIP file!", 48},
+    {345, 345, "Could not find PKZIP.EXE. Configure program.", 64},
+    {255, 255, "Interrupted by user!", 64},
+    {17, 17, "To many files in ZIP file!", 64},
+    {12, 12, "Nothing to do!", 64},
+    {4, 11, "Insufficient memory!", 64},
+};
+constexpr ExitTable kBackupTable{kBackupRows, {0, 0, "An error occured!", 48}};
+
+}  // namespace
+
+// --- pure pieces -------------------------------------------------------------------------------
+
+QString backupSwitchWord(const BackupInputs& in) {
+    QString w = QStringLiteral("-");
+    if (in.updateEnabled && in.updateChecked) w += u'u';
+    if (isFloppy(in.archiveDrive) && in.multiDiskChecked) {
+        w += u'&';
+        if (in.formatChecked) w += u'f';
+        if (in.verifyChecked) w += u'v';
+    }
+    if (in.recurseChecked) w += u'r';
+    bool paths = in.multipleFiles ? in.storePathsChecked
+                                  : (in.storePathsChecked && in.recurseChecked);
+    if (paths) w += u'P';
+    if (in.deleteAfterChecked) w += u'm';
+    w += compressionSwitch(in.compression);
+    return w;
+}
+
+QString backupPasswordPart(const BackupInputs& in) {
+    if (in.password.isEmpty()) return QString();
+    return QStringLiteral("-s") + dosArg(in.password);
+}
+
+QString backupTempDrivePart(const BackupInputs& in) {
+    if (in.multiDiskChecked || in.tempDefaultDrive || in.tempDrive.isEmpty()) return QString();
+    return QStringLiteral(" -b") + in.tempDrive.at(0) + QStringLiteral(":\\");
+}
+
+bool backupCommentWanted(const BackupInputs& in) {
+    return in.commentChecked && (!in.multiDiskChecked || !in.multiDiskEnabled);
+}
+
+QString backupArchivePath(const BackupInputs& in) {
+    return withBackslash(in.archiveDir) + in.archiveName;
+}
+
+bool archiveNameUsable(const QString& name) {
+    if (name.isEmpty() || name.size() > 12) return false;
+    if (name.contains(u' ') || name.contains(u'*')) return false;
+    if (name.startsWith(u'.')) return false;   // "*" and " " are caught above
+    return name.right(4).toLower() == QStringLiteral(".zip");
+}
+
+QString proposeArchiveName(const QString& sourceDir) {
+    if (sourceDir.size() == 3) return QStringLiteral("unnamed.zip");
+    return sourceDir.mid(sourceDir.lastIndexOf(u'\\') + 1) + QStringLiteral(".zip");
+}
+
+ListFileMode backupListFileMode(const BackupInputs& in) {
+    return in.moreFiles.isEmpty() ? ListFileMode::NamesOnly : ListFileMode::FullPath;
+}
+
+QStringList backupListLines(const BackupInputs& in) {
+    QStringList lines;
+    const bool fullPath = backupListFileMode(in) == ListFileMode::FullPath;
+    for (qsizetype i = 0; i < in.fileEntries.size(); ++i) {
+        if (!entrySelected(in, i)) continue;
+        lines << (fullPath ? withBackslash(in.fileListDir) + in.fileEntries[i] : in.fileEntries[i]);
+    }
+    if (!in.fileSpec.isEmpty()) lines << withBackslash(in.sourceDir) + in.fileSpec;
+    lines << in.moreFiles;
+    return lines;
+}
+
+QByteArray backupListFileContents(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+QString backupArgumentString(const BackupInputs& in, const QString& listFileName) {
+    const bool comment = backupCommentWanted(in);
+    QString a = backupSwitchWord(in) + backupPasswordPart(in);
+    if (comment) a += QStringLiteral(" -z");
+    else if (!in.multipleFiles) a += backupTempDrivePart(in);
+    a += QStringLiteral(" ") + dosArg(backupArchivePath(in));
+    if (in.multipleFiles)
+        a += QStringLiteral(" @") + dosArg(listFileName);
+    else
+        a += QStringLiteral(" ") + dosArg(QString(in.sourceDrive.left(1)) + u':' + in.fileSpec);
+    return a;
+}
+
+namespace {
+
+JobSpec backupJobSpec(const BackupInputs& in, const QString& pkzipDir, const QString& listFileName) {
+    JobSpec spec;
+    spec.dosProgramDir = pkzipDir;
+    spec.programFile = QStringLiteral("pkzip.exe");
+    spec.arguments = backupArgumentString(in, listFileName);
+    if (backupCommentWanted(in)) {
+        // The comment file is TVNDEXIN's own argument (its standard-input file), so it is quoted
+        // by TVNDEXIN's rule when its name holds blanks.
+        spec.inputFile = QString::fromStdString(
+            plat::quoteTvndexinArgument(in.commentFile.toStdString()));
+        spec.blankBeforeResult = true;
+    } else {
+        spec.blankBeforeResult = false;
+    }
+    return spec;
+}
+
+}  // namespace
+
+QString backupCommandLine(const BackupInputs& in, const QString& programDir,
+                          const QString& pkzipDir, const QString& listFileName) {
+    return TvndexinCommandLine(programDir, backupJobSpec(in, pkzipDir, listFileName));
+}
+
+// --- checks ------------------------------------------------------------------------------------
+
+BackupCheck checkBackupInputs(const BackupInputs& in) {
+    if (!in.multipleFiles && in.fileSpec.isEmpty()) return BackupCheck::NoFileSpec;
+    if (in.commentChecked && in.commentFile.isEmpty()) return BackupCheck::NoCommentFile;
+    if (!archiveNameUsable(in.archiveName)) return BackupCheck::BadArchiveName;
+    return BackupCheck::Ok;
+}
+
+bool backupSelectionEmpty(const BackupInputs& in) {
+    return in.selectionCounter.startsWith(u'0') && in.fileSpec.isEmpty() && in.moreFiles.isEmpty();
+}
+
+BackupStart backupPreflight(const BackupInputs& in) {
+    if (G().jobBusy == 1) {
+        ShowJobBusy();
+        return BackupStart::Stopped;
+    }
+    switch (checkBackupInputs(in)) {
+    case BackupCheck::Ok: return BackupStart::Go;
+    case BackupCheck::NoFileSpec:
+        plat::MsgBox(QStringLiteral("No files selected for backup."), 48);
+        return BackupStart::Stopped;
+    case BackupCheck::NoCommentFile:
+        plat::MsgBox(QStringLiteral("No ZIP-comment file selected."), 48, QStringLiteral(" "));
+        return BackupStart::Stopped;
+    case BackupCheck::BadArchiveName: return BackupStart::AskArchiveName;
+    }
+    return BackupStart::Stopped;
+}
+
+// --- status ------------------------------------------------------------------------------------
+
+const ExitTable& backupExitTable() { return kBackupTable; }
+
+QString backupStatusText(int status, const QString& archiveName) {
+    const ExitRow& row = LookupExit(kBackupTable, status);
+    if (!row.text) return QString();
+    QString text = QString::fromUtf8(row.text);
+    return status == 1 ? text.arg(archiveName) : text;
+}
+
+void reportBackupStatus(int status, const QString& archiveName) {
+    const ExitRow& row = LookupExit(kBackupTable, status);
+    if (row.show) {
+        row.show();
+        return;
+    }
+    if (!row.text) return;
+    plat::MsgBox(backupStatusText(status, archiveName), row.style,
+                 row.title ? QString::fromUtf8(row.title) : QString());
+}
+
+// --- the run -----------------------------------------------------------------------------------
+
+bool writeBackupListFile(const QStringList& lines) {
+    DeleteListFile();
+    G().listFileName = QString::fromLatin1(kListFile);
+    plat::Resolved r = plat::DosWorld::instance().resolve(kListFile);
+    if (r.host.empty()) return false;
+    QFile f(QString::fromStdString(r.host.string()));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = backupListFileContents(lines);
+    bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
+    if (in.multipleFiles) {
+        writeBackupListFile(backupListLines(in));   // errors ignored, as for the old file
+        if (backupSelectionEmpty(in)) {
+            plat::MsgBox(QStringLiteral("No files selected for backup."), 64);
+            return BackupRunResult::NothingSelected;
+        }
+    }
+    auto& dos = plat::DosWorld::instance();
+    if (!in.sourceDrive.isEmpty()) dos.setCurrentDrive(in.sourceDrive.at(0).toLower().toLatin1());
+    dos.changeDirectory(in.fileListDir.toStdString());
+
+    QString listFile = G().listFileName.isEmpty() ? QString::fromLatin1(kListFile) : G().listFileName;
+    JobSpec spec = backupJobSpec(in, G().pkzipDir, listFile);
+    JobResult r = RunDosJob(spec);
+    if (!r.done()) return BackupRunResult::StartFailed;
+    if (status) *status = r.code;
+    reportBackupStatus(r.code, in.archiveName);
+    return BackupRunResult::Ran;
+}
+
+void showBackupCurrentDirectory() {
+    auto& dos = plat::DosWorld::instance();
+    plat::MsgBox(QString::fromStdString(dos.currentDirectory()), 0);
+    if (dos.currentDrive() == 'a') {
+        dos.setCurrentDrive('c');
+        plat::MsgBox(QString::fromStdString(dos.currentDirectory()), 0);
+    }
+}
+
+BackupCleanup askBackupCleanup(const BackupInputs& in) {
+    BackupCleanup c;
+    if (!in.moreFiles.isEmpty())
+        c.clearMoreFiles = plat::MsgBox(QStringLiteral("Clear \"More files\" filelist?"), 36) ==
+                           plat::IDYES;
+    if (!in.passwordRepeat.isEmpty())
+        c.clearPassword = plat::MsgBox(QStringLiteral("Clear password?"), 36) == plat::IDYES;
+    if (in.deleteAfterChecked)
+        c.clearDeleteAfter =
+            plat::MsgBox(QStringLiteral("Reset option: \u00A8Delete files after backup\u00A8 "), 36) ==
+            plat::IDYES;
+    return c;
+}
+
+}  // namespace core

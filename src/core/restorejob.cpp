@@ -1,0 +1,197 @@
+#include "core/restorejob.h"
+
+#include "core/state.h"
+#include "platform/msgbox.h"
+
+namespace core {
+
+QString WithBackslash(const QString& dir) {
+    return dir.endsWith(QLatin1Char('\\')) ? dir : dir + QLatin1Char('\\');
+}
+
+namespace {
+
+// "<source><archive> <destination> ": the two names of every restore, each one argument.
+QString archiveAndDestination(const QString& sourceDir, const QString& archiveName,
+                              const QString& destinationDir) {
+    return dosArg(WithBackslash(sourceDir) + archiveName) + QLatin1Char(' ') +
+           dosArg(WithBackslash(destinationDir)) + QLatin1Char(' ');
+}
+
+constexpr ExitRow kOther{.text = "An error occured!", .style = 48};
+
+}  // namespace
+
+// ---- ZIP ----------------------------------------------------------------------------------
+
+QString ZipSortSwitch(ZipSort sort) {
+    switch (sort) {
+    case ZipSort::Checksum: return QStringLiteral(" -ec");
+    case ZipSort::Date: return QStringLiteral(" -ed");
+    case ZipSort::Extension: return QStringLiteral(" -ee");
+    case ZipSort::Name: return QStringLiteral(" -en");
+    case ZipSort::Size: return QStringLiteral(" -es");
+    case ZipSort::Percentage: return QStringLiteral(" -ep");
+    case ZipSort::None: break;
+    }
+    return QString();
+}
+
+QString ZipNewerSwitch(bool onlyNewer) { return onlyNewer ? QStringLiteral(" -n") : QString(); }
+
+QString ZipDirectorySwitch(bool toSubdirs, bool overwrite) {
+    QString s = toSubdirs ? QStringLiteral(" -d") : QString();
+    if (overwrite) s = s.isEmpty() ? QStringLiteral(" -o") : s + QLatin1Char('o');
+    return s;
+}
+
+QString ZipPasswordSwitch(const QString& password) {
+    return password.isEmpty() ? QString() : QStringLiteral(" -s") + dosArg(password);
+}
+
+JobSpec ZipRestoreJob(const ZipRestoreOptions& o) {
+    JobSpec spec;
+    spec.dosProgramDir = G().pkunzipDir;
+    spec.programFile = QStringLiteral("pkunzip.exe ");
+    spec.arguments = ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
+                     ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort) + QLatin1Char(' ') +
+                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
+    return spec;
+}
+
+namespace {
+
+constexpr ExitRow kZipRestoreRows[] = {
+    {.low = 0, .high = 0},
+    {.low = 1, .high = 1, .show = ShowUnzipWarning},
+    {.low = 2, .high = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+    {.low = 50, .high = 50, .text = "Disk full!", .style = 48},
+    {.low = 9, .high = 9, .text = "File not found!", .style = 48},
+    {.low = 11, .high = 11, .text = "No files restored. The archive might be password protected!",
+     .style = 48},
+    {.low = 345, .high = 345, .text = "Can not find PKUNZIP.EXE! Configure program.", .style = 64},
+    {.low = 51, .high = 51, .text = "Unexpected EOF in ZIP file!", .style = 48},
+    {.low = 255, .high = 255, .text = "Interrupted by user!", .style = 64},
+    {.low = 4, .high = 8, .text = "Insufficient memory!", .style = 48},
+};
+constexpr ExitTable kZipRestoreTable{kZipRestoreRows, kOther};
+
+}  // namespace
+
+const ExitTable& ZipRestoreTable() { return kZipRestoreTable; }
+
+// ---- ARJ ----------------------------------------------------------------------------------
+
+QString ArjCommandLetter(bool toSubdirs) {
+    return toSubdirs ? QStringLiteral("x") : QStringLiteral("e");
+}
+
+QString ArjNewerSwitch(bool onlyNewer) { return onlyNewer ? QStringLiteral(" -u") : QString(); }
+
+QString ArjPasswordSwitch(const QString& password) {
+    return password.isEmpty() ? QString() : QStringLiteral(" -g") + dosArg(password);
+}
+
+JobSpec ArjRestoreJob(const ArjRestoreOptions& o) {
+    JobSpec spec;
+    spec.dosProgramDir = G().arjDir;
+    spec.programFile = QStringLiteral("arj.exe ");
+    spec.arguments = ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
+                     ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
+                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
+    spec.onFailure = JobSpec::OnFailure::Silent;
+    return spec;
+}
+
+namespace {
+
+constexpr int kArjNotFoundCode = 6;   // its text is followed by the archive name
+
+constexpr ExitRow kArjRestoreRows[] = {
+    {.low = 0, .high = 0},
+    {.low = 256, .high = 256, .text = "Interrupded by user.", .style = 64},
+    {.low = 1, .high = 1, .text = "No files restored.", .style = 48},
+    {.low = kArjNotFoundCode, .high = kArjNotFoundCode, .text = "Can not find ", .style = 64},
+    {.low = 3, .high = 3, .text = "CRC error in ARJ file", .style = 48},
+    {.low = 345, .high = 345, .text = "ARJ.EXE not found. Configure program.", .style = 0},
+    {.low = 5, .high = 5, .text = "Disk full.", .style = 48},
+    {.low = 512, .high = 512, .text = "Disk write protected", .style = 64},
+};
+constexpr ExitTable kArjRestoreTable{kArjRestoreRows, kOther};
+
+}  // namespace
+
+const ExitTable& ArjRestoreTable() { return kArjRestoreTable; }
+
+QString ArjMessageText(const ExitRow& row, const QString& archiveName) {
+    if (!row.text) return QString();
+    QString text = QString::fromUtf8(row.text);
+    if (&row != &kArjRestoreTable.other && row.low == kArjNotFoundCode) text += archiveName;
+    return text;
+}
+
+void ShowArjRestoreResult(int code, const QString& archiveName) {
+    const ExitRow& row = LookupExit(kArjRestoreTable, code);
+    if (!row.text) return;
+    plat::MsgBox(ArjMessageText(row, archiveName), row.style,
+                 row.title ? QString::fromUtf8(row.title) : QString());
+}
+
+void ShowArjMissing() {
+    plat::MsgBox(QStringLiteral("Can not find ARJ.EXE!") + G().lineBreak +
+                     QStringLiteral("Configure program."),
+                 48);
+}
+
+// ---- LHA ----------------------------------------------------------------------------------
+
+QString LhaCommandLetter(bool toSubdirs) {
+    return toSubdirs ? QStringLiteral("x") : QStringLiteral("e");
+}
+
+JobSpec LhaRestoreJob(const LhaRestoreOptions& o) {
+    JobSpec spec;
+    spec.dosProgramDir = G().lhaDir;
+    spec.programFile = QStringLiteral("lha.exe ");
+    spec.arguments = LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
+                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
+    return spec;
+}
+
+namespace {
+
+constexpr ExitRow kLhaRestoreRows[] = {
+    {.low = 0, .high = 0},
+    {.low = 2, .high = 2, .text = "Error in LZH file!", .style = 48},
+    {.low = 1, .high = 1, .text = "Disk full, or CRC error in LZH file!", .style = 48},
+    {.low = 345, .high = 345, .text = "Can not find LHA.EXE! Configure program.", .style = 64},
+    {.low = 512, .high = 512, .text = "Disk write protected.", .style = 64},
+};
+constexpr ExitTable kLhaRestoreTable{kLhaRestoreRows, kOther};
+
+}  // namespace
+
+const ExitTable& LhaRestoreTable() { return kLhaRestoreTable; }
+
+// ---- questions ----------------------------------------------------------------------------
+
+bool IsAllZipName(const QString& archiveName) {
+    return archiveName.toLower() == QLatin1String("*.zip");
+}
+bool IsAllArjName(const QString& archiveName) {
+    return archiveName.toLower() == QLatin1String("*.a*");
+}
+bool IsAllLzhName(const QString& archiveName) {
+    return archiveName.toLower() == QLatin1String("*.lzh");
+}
+
+bool ConfirmAllArchives(const char* question) {
+    return plat::MsgBox(QString::fromUtf8(question), kAllFilesStyle) != plat::IDCANCEL;
+}
+
+bool AskClearPassword() {
+    return plat::MsgBox(QString::fromUtf8(kClearPasswordQuestion), kClearPasswordStyle) ==
+           plat::IDYES;
+}
+
+}  // namespace core

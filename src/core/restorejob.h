@@ -1,0 +1,112 @@
+#pragma once
+// Restoring whole archives: the PKUNZIP, ARJ and LHA jobs of the three restore panels, their
+// switches, their exit-code tables and the questions asked before and after a restore.
+//
+// Everything here is pure: the panels read their controls into the option records, turn them
+// into a JobSpec and run it with the job routine; the tables are data for core::LookupExit.
+//
+// Names (directories, archive names, passwords) are placed with core::dosArg, so a name holding
+// blanks reaches the archiver as one argument: " -s" + dosArg("my pass") gives -s\"my pass\".
+#include <QString>
+
+#include "core/exittables.h"
+#include "core/jobs.h"
+
+namespace core {
+
+// A directory with "\" appended unless it already ends in one.
+QString WithBackslash(const QString& dir);
+
+// ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
+
+// The choice of "Sort by:".
+enum class ZipSort { None, Percentage, Size, Name, Extension, Date, Checksum };
+
+struct ZipRestoreOptions {
+    QString sourceDir;          // directory holding the archive
+    QString archiveName;        // as typed in the name field
+    QString destinationDir;     // directory receiving the files
+    bool onlyNewer = false;     // "Only &newer files"
+    bool toSubdirs = true;      // "&To original subdirectories"
+    bool overwrite = false;     // "O&verwrite existing files"
+    QString password;           // empty = none
+    ZipSort sort = ZipSort::None;
+};
+
+QString ZipSortSwitch(ZipSort sort);                       // " -ep" ... " -ec"; "" for none
+QString ZipNewerSwitch(bool onlyNewer);                    // " -n" or ""
+QString ZipDirectorySwitch(bool toSubdirs, bool overwrite);   // " -d", " -do", " -o", ""
+QString ZipPasswordSwitch(const QString& password);        // " -s" + password, or ""
+
+// pkunzip.exe "<dir><newer><password><sort> <source><archive> <destination> " c:\tolvane.res
+JobSpec ZipRestoreJob(const ZipRestoreOptions& o);
+
+// PKUNZIP's table for a whole restore; every row goes on (the lists are re-read afterwards).
+const ExitTable& ZipRestoreTable();
+
+// ---- ARJ ----------------------------------------------------------------------------------
+
+struct ArjRestoreOptions {
+    QString sourceDir;
+    QString archiveName;
+    QString destinationDir;
+    bool onlyNewer = false;     // "Only &newer files"
+    bool toSubdirs = true;      // "&To original subdirectories"
+    QString password;           // the ARJ password field; empty = none
+};
+
+QString ArjCommandLetter(bool toSubdirs);                  // "x" or "e"
+QString ArjNewerSwitch(bool onlyNewer);                    // " -u" or ""
+QString ArjPasswordSwitch(const QString& password);        // " -g" + password, or ""
+
+// arj.exe "<letter><password><newer> <source><archive> <destination> " c:\tolvane.res
+// The job routine reacts to nothing itself (the ARJ panel has its own failure messages).
+JobSpec ArjRestoreJob(const ArjRestoreOptions& o);
+
+// ARJ's table. The row of code 6 names the archive: its text is followed by the archive name
+// (see ShowArjRestoreResult).
+const ExitTable& ArjRestoreTable();
+// The text of a row of the ARJ table as shown for `archiveName`.
+QString ArjMessageText(const ExitRow& row, const QString& archiveName);
+// Shows the message of the ARJ table for `code`.
+void ShowArjRestoreResult(int code, const QString& archiveName);
+// Starting TVNDEXIN for ARJ failed: "Can not find ARJ.EXE!" + line break + "Configure program.",
+// style 48.
+void ShowArjMissing();
+
+// ---- LHA ----------------------------------------------------------------------------------
+
+struct LhaRestoreOptions {
+    QString sourceDir;
+    QString archiveName;
+    QString destinationDir;
+    bool toSubdirs = true;      // "&To original subdirectories"
+};
+
+QString LhaCommandLetter(bool toSubdirs);                  // "x" or "e"
+// lha.exe "<letter> <source><archive> <destination> " c:\tolvane.res
+JobSpec LhaRestoreJob(const LhaRestoreOptions& o);
+const ExitTable& LhaRestoreTable();
+
+// ---- questions ----------------------------------------------------------------------------
+
+// The archive name stands for every archive of the directory: it equals, in lower case,
+// "*.zip" / "*.a*" / "*.lzh".
+bool IsAllZipName(const QString& archiveName);
+bool IsAllArjName(const QString& archiveName);
+bool IsAllLzhName(const QString& archiveName);
+
+inline constexpr const char* kAllZipQuestion = "All ZIP files will be restored!";
+inline constexpr const char* kAllArjQuestion = "All ARJ files will be restored!";
+inline constexpr const char* kAllLzhQuestion = "All LZH files will be restored!";
+inline constexpr int kAllFilesStyle = 65;                  // OK/Cancel, information
+
+inline constexpr const char* kClearPasswordQuestion = "Clear password?";
+inline constexpr int kClearPasswordStyle = 36;             // Yes/No, question mark
+
+// Asks the wildcard question for `question` (style 65); true when the answer is not Cancel.
+bool ConfirmAllArchives(const char* question);
+// Asks "Clear password?" (style 36); true on Yes.
+bool AskClearPassword();
+
+}  // namespace core

@@ -1,0 +1,70 @@
+#pragma once
+// The program-wide state: one record for the whole run, read and written directly by every
+// window and routine of the program.
+//
+// Texts are QString, the 16-bit integers of the DOS world are int. Directories of the outside
+// programs are stored exactly as the settings file gives them; every command line puts the
+// program file name directly behind them, so they end with "\".
+#include <QString>
+
+#include "platform/launcher.h"
+
+namespace core {
+
+// Fixed file names, all in the root of drive C:.
+inline constexpr const char* kResultFile = "c:\\tolvane.res";   // exit word of the last DOS job
+inline constexpr const char* kListFile = "c:\\tvn.tmp";         // list file (PKZIP "@" list, listings)
+inline constexpr const char* kListFile2 = "c:\\tvn2.tmp";       // second list file (deleting members)
+// Temporary directory for members extracted for viewing; "£#" belong to the name (UTF-8).
+inline constexpr const char* kViewTempDir = "c:\\tvntmp\xC2\xA3#";
+
+// The program's name (default message-box title) and its title with the version.
+inline constexpr const char* kProgramName = "Tolvane";
+inline constexpr const char* kProgramTitle = "Tolvane v3.0";
+
+struct ProgramState {
+    // --- DOS jobs ---------------------------------------------------------------------------
+    int jobBusy = 0;            // 1 while the program waits for a DOS job
+    int jobInstance = 0;        // instance handle of the last started TVNDEXIN (kept after the job)
+    plat::Job job;              // the started instance itself (what WaitForJob waits for)
+
+    // --- set at start by the main window (see InitStartupState) -------------------------------
+    QString programDir;         // ends with "\"; TVNDEXIN.EXE is expected there
+    QString windowsDir;         // ends with "\"; tolvane.ini, tvndexin.pif
+    QString programTitle;       // "Tolvane v3.0", used in captions
+    QString lineBreak = QStringLiteral("\r");   // joins the lines of multi-line messages
+
+    // --- settings (tolvane.ini) ---------------------------------------------------------------
+    QString pkzipDir = QStringLiteral("c:\\");
+    QString pkunzipDir = QStringLiteral("c:\\");
+    QString pkzipfixDir = QStringLiteral("c:\\");
+    QString zip2exeDir = QStringLiteral("c:\\");
+    QString arjDir = QStringLiteral("c:\\");
+    QString lhaDir = QStringLiteral("c:\\");
+    QString zipCommentDir = QStringLiteral("c:\\");   // starting directory of the comment dialogs
+    int compressionLevel = 3;                          // 0 none, 1 super fast, 2 fast, 3 normal, 4 extra
+    QString editor = QStringLiteral("internal");      // "internal" or an outside editor's command line
+    // Settings that no dialog keeps for the whole run. The configuration dialog's two check boxes
+    // show them; the settings reader and the dialog's "S&ave and exit" write them here.
+    int fullScreen = 0;                                // 1: DOS jobs run full-screen
+    int helpLine = 1;                                  // 1: the main window shows its help line
+    // (The viewer table lives in the viewers dialog's fields.)
+
+    // --- set by the program while it runs -----------------------------------------------------
+    QString listFileName;       // empty until the backup job sets it to "c:\tvn.tmp"
+    QString commentFile;        // ZIP-comment file of the comment dialog; empty = no comment
+    int copyFailed = 0;         // 1 after a copy failed or was declined
+    QString destinationDrive;   // drive of the destination side last chosen ("d:")
+};
+
+// The one instance for the run.
+ProgramState& G();
+
+// Puts the record back to its initial values (tests).
+void ResetProgramState();
+
+// What the main window sets when it loads: program directory "c:\tolvane\", Windows directory
+// "c:\windows\" (from the prefix), the program title, the line break, busy flag 0.
+void InitStartupState();
+
+}  // namespace core

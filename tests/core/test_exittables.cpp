@@ -1,0 +1,168 @@
+// Exit tables as data, ReportZipResult row by row, and the fixed archiver messages.
+#include <QStringList>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/exittables.h"
+#include "core/jobs.h"
+#include "core/state.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+namespace {
+
+const char* const kTooMany =
+    "Not enough memory, or too many files in ZIP-archive.\r"
+    "Further information: TOLVANE.HLP -Limitations of Tolvane";
+
+int g_beeps = 0;
+void countBeep() { ++g_beeps; }
+
+TEST(ExitTable, RowsInOrderThenTheOtherRow) {
+    static int shown = 0;
+    static constexpr core::ExitRow rows[] = {
+        {.low = 0, .high = 0, .text = "zero", .style = 64, .title = "T0"},
+        {.low = 1, .high = 1},                                              // no message
+        {.low = 2, .high = 5, .text = "two to five", .style = 48, .then = core::Then::Stop},
+        {.low = 5, .high = 9, .text = "never for five", .style = 16},       // later rows lose
+        {.low = 10, .high = 10, .then = core::Then::Close, .show = [] { ++shown; }},
+        {.low = 11, .high = 11, .text = "caller", .style = 0, .callerTitle = true},
+    };
+    static constexpr core::ExitTable table{rows, {.text = "other", .style = 48, .then = core::Then::Stop}};
+
+    struct Case {
+        int code;
+        const char* text;   // nullptr: no box
+        int style;
+        const char* title;
+        core::Then then;
+    };
+    const Case cases[] = {
+        {0, "zero", 64, "T0", core::Then::GoOn},     {1, nullptr, 0, "Tolvane", core::Then::GoOn},
+        {2, "two to five", 48, "Tolvane", core::Then::Stop}, {5, "two to five", 48, "Tolvane", core::Then::Stop},
+        {6, "never for five", 16, "Tolvane", core::Then::GoOn},
+        {11, "caller", 0, "Mine", core::Then::GoOn},
+        {-1, "other", 48, "Tolvane", core::Then::Stop},     {345, "other", 48, "Tolvane", core::Then::Stop},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
+        EXPECT_EQ(core::ShowExitMessage(table, c.code, "Mine"), c.then) << c.code;
+        if (!c.text) {
+            EXPECT_TRUE(boxes.boxes().empty()) << c.code;
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].text, c.text) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].style, c.style) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].title, c.title) << c.code;
+    }
+    testsupport::ScriptedMessageBoxes none;
+    none.allowAll();
+    EXPECT_EQ(core::ShowExitMessage(table, 10), core::Then::Close);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(&core::LookupExit(table, 77), &table.other);
+}
+
+class ReportZip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::ResetProgramState();
+        g_beeps = 0;
+        previous = core::SetErrorBeepHandler(countBeep);
+    }
+    void TearDown() override { core::SetErrorBeepHandler(previous); }
+    void writeResult(const std::string& text) { prefix.writeFile("drive_c/tolvane.res", text); }
+    bool resultExists() const { return std::filesystem::exists(prefix.driveC() / "tolvane.res"); }
+
+    testsupport::TempPrefix prefix;
+    core::BeepHandler previous = nullptr;
+};
+
+TEST_F(ReportZip, EveryRowAndACodeOutsideAllRows) {
+    struct Case {
+        int code;
+        const char* text;
+        int style;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, "OK!", 64, "Delete files"},
+        {2, "Error in ZIP file. Use Zelkora!", 48, "Tolvane"},
+        {3, "Error in ZIP file. Use Zelkora!", 48, "Tolvane"},
+        {21, kTooMany, 48, "Tolvane"},
+        {22, kTooMany, 48, "Tolvane"},
+        {14, "Disk full!", 48, "Tolvane"},
+        {15, "ZIP file is read-only!", 48, "Tolvane"},
+        {18, "Could not open ZIP file!", 48, "Tolvane"},
+        {345, "Could not find PKZIP.EXE. Configure program.", 64, "Tolvane"},
+        {255, "Interrupted by user!", 64, "Tolvane"},
+        {4, "Insufficient memory!", 64, "Tolvane"},
+        {11, "Insufficient memory!", 64, "Tolvane"},
+        {1, "An error occured!", 48, "Tolvane"},
+        {12, "An error occured!", 48, "Tolvane"},
+        {256, "An error occured!", 48, "Tolvane"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
+        writeResult(std::to_string(c.code));
+        EXPECT_EQ(core::ReportZipResult("Delete files"), c.code);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(c.text)) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].style, c.style) << c.code;
+        EXPECT_EQ(boxes.boxes()[0].title, c.title) << c.code;
+        EXPECT_FALSE(resultExists()) << c.code;
+    }
+    EXPECT_EQ(g_beeps, 0);
+}
+
+TEST_F(ReportZip, UnreadableResultBeepsShowsStartFailureAndDeletes) {
+    for (const char* text : {"", "junk", "70000"}) {
+        testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
+        writeResult(text);
+        EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
+        EXPECT_EQ(boxes.texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
+        EXPECT_FALSE(resultExists());
+    }
+    EXPECT_EQ(g_beeps, 3);
+    testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();   // no file at all
+    EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST(ArchiverMessages, TextsStylesAndTitles) {
+    core::ResetProgramState();
+    testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
+    core::ShowTooManyFiles();
+    core::ShowUnzipWarning();
+    core::ShowPkunzipMissing();
+    core::ShowJobBusy();
+    core::ShowJobStartFailed();
+    struct Expected {
+        const char* text;
+        int style;
+        const char* title;
+    };
+    const Expected expected[] = {
+        {kTooMany, 48, "Tolvane"},
+        {"Some files was allready existing on the destination path, or some of the files was "
+         "password protected or there was a CRC error in the ZIP file!",
+         48, "PKZIP warning:"},
+        {"Cannot find PKUNZIP.EXE!\rConfigure program.", 64, "Tolvane"},
+        {"Shell already running.\rPlease wait to shell has finished", 64, "Tolvane"},
+        {"Not enough memory, or TVNDEXIN.EXE is missing!", 48, "Tolvane"},
+    };
+    ASSERT_EQ(boxes.boxes().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(boxes.boxes()[i].text, expected[i].text) << i;
+        EXPECT_EQ(boxes.boxes()[i].style, expected[i].style) << i;
+        EXPECT_EQ(boxes.boxes()[i].title, expected[i].title) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The DOS job protocol: command-line composition, quoting of names, the result file, and jobs
+// run for real through TVNDEXIN (window-less PIF) against the test program tvn_exitwith.
+#include <dirent.h>
+
+#include <QStringList>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/jobs.h"
+#include "core/state.h"
+#include "platform/cmdline.h"
+#include "platform/dospath.h"
+#include "platform/prefix.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+namespace fs = std::filesystem;
+using core::JobResult;
+using core::JobSpec;
+
+namespace {
+
+const QString kStartFailed = QStringLiteral("Not enough memory, or TVNDEXIN.EXE is missing!");
+const QString kBusy = QStringLiteral("Shell already running.\rPlease wait to shell has finished");
+
+// --- composition -------------------------------------------------------------------------------
+
+TEST(TvndexinCommandLine, WholeLines) {
+    struct Case {
+        JobSpec spec;
+        QString line;
+    };
+    auto spec = [](QString dir, QString file, QString args, QString input, bool blank) {
+        JobSpec s;
+        s.dosProgramDir = dir;
+        s.programFile = file;
+        s.arguments = args;
+        s.inputFile = input;
+        s.blankBeforeResult = blank;
+        return s;
+    };
+    const Case cases[] = {
+        // backup without comment: the result file follows the quote directly
+        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        // backup with comment: the comment file is the input file, then a blank
+        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:*.*", "c:\\comment.txt", true),
+         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:*.*\"c:\\comment.txt c:\\tolvane.res"},
+        // a restore spelled with a blank before the quote
+        {spec("c:\\arc\\", "arj.exe ", "x c:\\a.arj c:\\dest\\ ", "", true),
+         "c:\\tolvane\\tvndexin c:\\arc\\arj.exe \"x c:\\a.arj c:\\dest\\ \" c:\\tolvane.res"},
+        {spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
+         "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
+        {spec("c:\\", "pkzip.exe", "", "", true), "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::TvndexinCommandLine("c:\\tolvane\\", c.spec), c.line);
+
+    core::ResetProgramState();
+    core::G().programDir = "c:\\prog\\";
+    EXPECT_EQ(core::TvndexinCommandLine(cases[0].spec),
+              "c:\\prog\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res");
+    core::ResetProgramState();
+}
+
+TEST(DosArg, PiecesWithoutBlanksStayAsTheyAre) {
+    for (const char* s : {"c:\\dir\\", "c:\\a.zip", "secret", "-rP", "", "c:*.*", "\\\\x"})
+        EXPECT_EQ(core::dosArg(s), QString(s)) << s;
+    EXPECT_EQ(core::dosArg("My Files"), "\\\"My Files\\\"");
+    EXPECT_EQ(core::dosArg("my pass"), "\\\"my pass\\\"");
+    EXPECT_EQ(core::dosArg("a\tb"), "\\\"a\tb\\\"");
+}
+
+// What the DOS program finally sees: the launcher hands TVNDEXIN the rest of the line, TVNDEXIN
+// splits it by its rule, the DOS program splits its tail by the C run-time rule.
+std::vector<std::string> dosProgramArguments(const QString& commandLine) {
+    std::string line = commandLine.toStdString();
+    std::string rest = line.substr(plat::crtFirstArgumentEnd(line));
+    std::vector<std::string> tv = plat::splitTvndexinLine(rest);
+    if (tv.size() < 3) return {"<tvndexin got " + std::to_string(tv.size()) + " arguments>"};
+    return plat::splitCrtLine(" " + tv[1]);
+}
+
+TEST(DosArg, NamesReachTheDosProgramAsOneArgument) {
+    struct Case {
+        QString piece;
+        std::string asSeen;
+    };
+    const Case cases[] = {
+        {"c:\\My Files\\*.*", "c:\\My Files\\*.*"},
+        {"c:\\My Files\\", "c:\\My Files\\"},   // a trailing backslash before the closing quote
+        {"c:\\x -m", "c:\\x -m"},               // cannot add the switch -m
+        {"c:\\a\"b c", "c:\\a\"b c"},
+        {"c:\\q\"uote", "c:\\q\"uote"},         // a quote alone needs quoting as well
+        {"c:\\tab\there", "c:\\tab\there"},
+        {"c:\\back\\\\\" x", "c:\\back\\\\\" x"},
+    };
+    for (const auto& c : cases) {
+        JobSpec s;
+        s.dosProgramDir = "c:\\";
+        s.programFile = "pkzip.exe";
+        s.arguments = "-r c:\\a.zip " + core::dosArg(c.piece) + " -s" + core::dosArg("my pass");
+        std::vector<std::string> expected{"-r", "c:\\a.zip", c.asSeen, "-smy pass"};
+        EXPECT_EQ(dosProgramArguments(core::TvndexinCommandLine("c:\\tolvane\\", s)), expected)
+            << c.piece.toStdString();
+    }
+}
+
+// --- the result file ---------------------------------------------------------------------------
+
+TEST(ResultFile, FirstValueAsA16BitInteger) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"0", 0},          {"11", 11},          {"345", 345},       {"256", 256},
+        {"  512", 512},    {"12\r\n", 12},      {"7,8", 7},         {"32767", 32767},
+        {"-32768", -32768}, {"-1", -1},         {"+5", 5},          {"9 \n", 9},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"32768", std::nullopt}, {"-32769", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"-", std::nullopt}, {"\n5", std::nullopt}, {"1 2", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::ParseResultText(QByteArray(c.text)), c.value) << '"' << c.text << '"';
+}
+
+// --- real jobs ---------------------------------------------------------------------------------
+
+int g_beeps = 0;
+void countBeep() { ++g_beeps; }
+
+class DosJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix.writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
+        fs::create_symlink(plat::binDir() / "tvn_exitwith", prefix.driveC() / "exitwith.exe");
+        core::ResetProgramState();
+        core::InitStartupState();
+        g_beeps = 0;
+        boxes.allowAll();   // each test checks the boxes it got
+        previousBeep = core::SetErrorBeepHandler(countBeep);
+    }
+    void TearDown() override {
+        core::SetErrorBeepHandler(previousBeep);
+        core::ResetProgramState();
+    }
+    static JobSpec job(const QString& args) {
+        JobSpec s;
+        s.dosProgramDir = "c:\\";
+        s.programFile = "exitwith.exe";
+        s.arguments = args;
+        return s;
+    }
+    std::optional<std::string> file(const std::string& nameInC) const {
+        std::ifstream in(prefix.driveC() / nameInC, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testsupport::TempPrefix prefix;
+    testsupport::ScriptedMessageBoxes boxes;
+    core::BeepHandler previousBeep = nullptr;
+};
+
+TEST_F(DosJob, RunsWaitsReadsTheCodeAndDeletesTheResultFile) {
+    struct Case {
+        QString args;
+        int code;
+    };
+    const Case cases[] = {{"exit 0", 0}, {"exit 11", 11}, {"signal 2", 256}, {"critical 0", 512}};
+    for (const auto& c : cases) {
+        JobResult r = core::RunDosJob(job(c.args));
+        ASSERT_TRUE(r.done()) << c.args.toStdString();
+        EXPECT_EQ(r.code, c.code) << c.args.toStdString();
+        EXPECT_FALSE(file("tolvane.res")) << c.args.toStdString();
+        EXPECT_EQ(core::G().jobBusy, 0);
+        EXPECT_GT(core::G().jobInstance, 0);
+    }
+    // A missing DOS program: TVNDEXIN reports 345, which is the caller's to map.
+    JobSpec missing = job("exit 0");
+    missing.programFile = "nothere.exe";
+    JobResult r = core::RunDosJob(missing);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.code, 345);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(g_beeps, 0);
+}
+
+TEST_F(DosJob, ResultFileStaysWhenTheCallerSaysSo) {
+    JobSpec s = job("exit 11");
+    s.deleteResult = false;
+    JobResult r = core::RunDosJob(s);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.code, 11);
+    EXPECT_EQ(file("tolvane.res"), "11");
+    EXPECT_EQ(core::ReadResultFile(), 11);
+    core::DeleteResultFile();
+    EXPECT_FALSE(file("tolvane.res"));
+    EXPECT_EQ(core::ReadResultFile(), std::nullopt);
+}
+
+TEST_F(DosJob, InputFileAndNamesWithBlanksReachTheDosProgram) {
+    prefix.writeFile("drive_c/comment.txt", "A comment\r\n");
+    JobSpec s = job("stdin c:\\out.txt");
+    s.inputFile = "c:\\comment.txt";
+    ASSERT_TRUE(core::RunDosJob(s).done());
+    EXPECT_EQ(file("out.txt"), "A comment\r\n");
+
+    JobSpec t = job("tail c:\\t.txt " + core::dosArg("c:\\My Files\\") + " " + core::dosArg("x -m") +
+                    " -s" + core::dosArg("my pass") + " -sword");
+    t.blankBeforeResult = false;
+    ASSERT_TRUE(core::RunDosJob(t).done());
+    std::string seen = file("t.txt").value_or("");
+    EXPECT_EQ(seen.substr(seen.find('\n') + 1), "tail\nc:\\t.txt\nc:\\My Files\\\nx -m\n-smy pass\n-sword\n");
+}
+
+TEST_F(DosJob, SecondJobDuringTheWaitMeetsTheBusyGuard) {
+    std::optional<JobResult> second;
+    QTimer::singleShot(150, [&] { second = core::RunDosJob(job("touch c:\\second.txt")); });
+    JobResult first = core::RunDosJob(job("sleep 0.8"));
+    ASSERT_TRUE(first.done());
+    EXPECT_EQ(first.code, 0);
+    ASSERT_TRUE(second.has_value()) << "the timer did not fire during the wait";
+    EXPECT_EQ(second->outcome, JobResult::Outcome::Busy);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, kBusy);
+    EXPECT_EQ(boxes.boxes()[0].style, 64);
+    EXPECT_EQ(boxes.boxes()[0].title, "Tolvane");
+    EXPECT_FALSE(file("second.txt")) << "the second job ran";
+    EXPECT_EQ(core::G().jobBusy, 0);
+}
+
+TEST_F(DosJob, StartFailureBeepsAndShowsTheMessage) {
+    boxes.expect(plat::IDOK);
+    core::G().programDir = "c:\\nothere\\";
+    JobResult r = core::RunDosJob(job("exit 0"));
+    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(g_beeps, 1);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, kStartFailed);
+    EXPECT_EQ(boxes.boxes()[0].style, 48);
+    EXPECT_EQ(core::G().jobBusy, 0);
+
+    // A caller that shows the message without the beep.
+    boxes.clear();
+    boxes.expect(plat::IDOK);
+    JobSpec s = job("exit 0");
+    s.onFailure = JobSpec::OnFailure::MessageOnly;
+    EXPECT_EQ(core::RunDosJob(s).outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(g_beeps, 1);
+    EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
+}
+
+TEST_F(DosJob, UnreadableResultTakesTheStartFailurePath) {
+    // TVNDEXIN cannot write "c:\tolvane.res" when a directory stands in its place.
+    fs::create_directory(prefix.driveC() / "tolvane.res");
+    boxes.expect(plat::IDOK);
+    JobResult r = core::RunDosJob(job("exit 0"));
+    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(g_beeps, 1);
+    EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
+    EXPECT_EQ(core::G().jobBusy, 0);
+}
+
+// --- the password stays off every command line ----------------------------------------------
+
+struct ProcScan {
+    bool secretOnCommandLine = false;
+    std::string offender;
+    bool sawTvndexin = false;
+    bool sawChildWithSecret = false;   // a process that holds the secret in its environment
+};
+
+std::string readProcFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void scanProcesses(ProcScan* scan, const std::string& secret) {
+    DIR* d = opendir("/proc");
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline = readProcFile("/proc/" + name + "/cmdline");
+        if (cmdline.find(secret) != std::string::npos) {
+            scan->secretOnCommandLine = true;
+            scan->offender = cmdline;
+        }
+        if (cmdline.find("tvndexin") != std::string::npos) scan->sawTvndexin = true;
+        if (cmdline.find("exitwith") != std::string::npos &&
+            readProcFile("/proc/" + name + "/environ").find(secret) != std::string::npos)
+            scan->sawChildWithSecret = true;
+    }
+    closedir(d);
+}
+
+TEST_F(DosJob, PasswordNeverAppearsOnACommandLine) {
+    const std::string secret = "Zq9secret";
+    ProcScan scan;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { scanProcesses(&scan, secret); });
+    timer.start(25);
+    JobSpec s = job("sleep 1.2 -s" + core::dosArg(QString::fromStdString(secret + " with blanks")) +
+                    " -s" + QString::fromStdString(secret));
+    JobResult r = core::RunDosJob(s);
+    timer.stop();
+    ASSERT_TRUE(r.done());
+    EXPECT_TRUE(scan.sawTvndexin) << "the scan never saw the job running";
+    EXPECT_TRUE(scan.sawChildWithSecret) << "the scan never saw the DOS program";
+    EXPECT_FALSE(scan.secretOnCommandLine) << scan.offender;
+}
+
+}  // namespace
