@@ -1,0 +1,29 @@
+#include "selection/savedlist.h"
+
+#include "config/freeformat.h"
+
+namespace selection {
+
+bool isSavedListName(const QString& name) {
+    QString tail = name.right(3);
+    return name.size() >= 3 && (tail == QLatin1String("sav") || tail == QLatin1String("SAV"));
+}
+
+QByteArray formatSavedList(const QStringList& entries) {
+    QByteArray out;
+    for (const QString& e : entries) out += config::freeFormatText(e) + "\r\n";
+    out += "\r\n";
+    return out;
+}
+
+bool readSavedListItems(const QByteArray& bytes, QStringList* out) {
+    config::FreeFormatReader in(bytes);
+    for (;;) {
+        auto item = in.nextText();
+        if (!item) return false;
+        if (item->isEmpty()) return true;
+        out->append(*item);
+    }
+}
+
+}  // namespace selection

@@ -1,0 +1,56 @@
+#pragma once
+// A fresh prefix, a fresh program-wide state, scripted message boxes and the main window's
+// hooks counted; the configuration windows are discarded afterwards.
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <gtest/gtest.h>
+
+#include "config/configdialog.h"
+#include "config/settings.h"
+#include "config/viewersdialog.h"
+#include "core/state.h"
+#include "platform/prefix.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+class ConfigFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::ResetProgramState();
+        core::InitStartupState();
+        config::setMainWindowHooks({
+            [this] { ++shown; },
+            [this] { ++hidden; },
+            [this](int level) { compressionSelected = level; },
+        });
+    }
+    void TearDown() override {
+        controls::unload<config::ConfigDialog>();
+        controls::unload<config::Form35>();
+        config::setMainWindowHooks({});
+        core::ResetProgramState();
+    }
+
+    std::filesystem::path iniPath() const { return plat::windowsDirHost() / "tolvane.ini"; }
+    std::filesystem::path pifPath() const { return plat::windowsDirHost() / "tvndexin.pif"; }
+
+    static std::string readFile(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Replaces whatever is there (the prefix may hold a link to a shipped file).
+    static void putFile(const std::filesystem::path& p, const std::string& content) {
+        std::filesystem::remove(p);
+        std::ofstream(p, std::ios::binary) << content;
+    }
+
+    testsupport::TempPrefix prefix;
+    testsupport::ScriptedMessageBoxes boxes;
+    int shown = 0;
+    int hidden = 0;
+    int compressionSelected = -99;
+};

@@ -1,0 +1,48 @@
+// The saved-list file: its lines, the reading rules and the name rule.
+#include <gtest/gtest.h>
+
+#include "selection/savedlist.h"
+
+TEST(SavedListFormat, ThreeEntriesGiveFourLinesAndReadBack) {
+    QStringList entries = {"c:\\doc\\*.txt", "d:\\work\\report.doc", "c:\\autoexec.bat"};
+    QByteArray file = selection::formatSavedList(entries);
+    EXPECT_EQ(file, "c:\\doc\\*.txt\r\nd:\\work\\report.doc\r\nc:\\autoexec.bat\r\n\r\n");
+    QStringList back;
+    EXPECT_TRUE(selection::readSavedListItems(file, &back));
+    EXPECT_EQ(back, entries);
+}
+
+TEST(SavedListFormat, ReadingRules) {
+    struct Case { QByteArray file; QStringList items; bool complete; };
+    const Case cases[] = {
+        {"a\r\nb\r\n\r\n", {"a", "b"}, true},
+        {"a\r\nb\r\n", {"a", "b"}, false},            // no closing empty line: runs past the end
+        {"a\r\nb", {"a", "b"}, false},
+        {"", {}, false},
+        {"\r\n", {}, true},
+        {"a\r\n\r\nb\r\n\r\n", {"a"}, true},          // an empty entry ends the list
+        {"  a\r\n\"b,c\"\r\nd,e\r\n\r\n", {"a", "b,c", "d", "e"}, true},
+    };
+    for (const auto& c : cases) {
+        QStringList items;
+        EXPECT_EQ(selection::readSavedListItems(c.file, &items), c.complete) << c.file.toStdString();
+        EXPECT_EQ(items, c.items) << c.file.toStdString();
+    }
+}
+
+TEST(SavedListFormat, EntriesWithCommasOrLeadingBlanksSurvive) {
+    QStringList entries = {"c:\\a,b.txt", " c:\\lead.txt", "c:\\dir with blanks\\x.txt"};
+    QStringList back;
+    EXPECT_TRUE(selection::readSavedListItems(selection::formatSavedList(entries), &back));
+    EXPECT_EQ(back, entries);
+}
+
+TEST(SavedListFormat, NameRule) {
+    struct Case { const char* name; bool ok; };
+    const Case cases[] = {
+        {"MYLIST.SAV", true}, {"mylist.sav", true}, {".sav", true}, {"sav", true},
+        {"listsav", true},    {"mylist.Sav", false}, {"mylist.sAV", false}, {"mylist.txt", false},
+        {"mylist.sav ", false}, {"av", false},       {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(selection::isSavedListName(c.name), c.ok) << c.name;
+}
