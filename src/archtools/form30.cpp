@@ -1,0 +1,157 @@
+#include "form30.h"
+
+#include "archtools/jobs.h"
+#include "core/exittables.h"
+#include "core/jobs.h"
+#include "core/shared.h"
+#include "core/state.h"
+#include "memberlist.h"
+#include "memberlistbox.h"
+#include "patterndialog.h"
+#include "platform/msgbox.h"
+
+namespace archtools {
+
+namespace {
+
+void focusWindow(QWidget* w) {
+    if (!w) return;
+    w->setEnabled(true);
+    w->activateWindow();
+    w->setFocus();
+}
+
+}  // namespace
+
+Form30::Form30() {
+    setCaption(QStringLiteral("Delete files"));
+    setTwipsSize(6390, 5235);
+    QWidget* b = body();
+    Label2 = new controls::Label(b);
+    controls::setTwipsGeometry(Label2, 120, 120, 6150, 255);
+    List1 = new MemberListBox(b);
+    controls::setTwipsGeometry(List1, 120, 480, 4455, 4215);
+    Label1 = new controls::Label(QStringLiteral("0 files selected"), b);
+    controls::setTwipsGeometry(Label1, 120, 4800, 4455, 255);
+    Command2 = new controls::CommandButton(QStringLiteral("&Delete"), b);
+    controls::setTwipsGeometry(Command2, 4800, 480, 1455, 375);
+    Command1 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
+    controls::setTwipsGeometry(Command1, 4800, 960, 1455, 375);
+    Command1->setCancel(true);
+    Command3 = new controls::CommandButton(QStringLiteral("+"), b);
+    controls::setTwipsGeometry(Command3, 4800, 1680, 615, 375);
+    Command4 = new controls::CommandButton(QStringLiteral("-"), b);
+    controls::setTwipsGeometry(Command4, 5640, 1680, 615, 375);
+
+    connect(Command2, &QPushButton::clicked, this, &Form30::deleteClicked);
+    connect(Command1, &QPushButton::clicked, this, &Form30::cancelClicked);
+    connect(Command3, &QPushButton::clicked, this, &Form30::plusClicked);
+    connect(Command4, &QPushButton::clicked, this, &Form30::minusClicked);
+    connect(List1, &controls::ListBase::clicked, this, &Form30::listClicked);
+
+    core::TrimSystemMenu(this);
+    core::CenterForm(this);
+}
+
+QString Form30::counterText(int selected) {
+    return QString::number(selected) + QStringLiteral(" file(s) selected.");
+}
+
+bool Form30::listArchive(DeleteMembersHost& host) {
+    const QString name = host.archiveName();
+    if (name.isEmpty() || name.front() == QLatin1Char('*') || name.front() == QLatin1Char(' ')) {
+        plat::MsgBox(QStringLiteral("No files selected."), 48);
+        return false;
+    }
+    if (core::G().jobBusy) {
+        core::ShowJobBusy();
+        return false;
+    }
+    host_ = &host;
+    core::DeleteListFile2();
+    // A list left from an earlier run must never stand for this archive.
+    core::DeleteListFile();
+
+    core::JobSpec spec = deleteListingJob(host.archiveDir(), name);
+    spec.checkBusy = false;        // tested above
+    spec.deleteResult = false;     // a row that closes leaves it in place
+    const core::JobResult r = core::RunDosJob(spec);
+    if (!r.done()) return false;   // beep and message given; the dialogs stay as they are
+    if (core::ShowExitMessage(deleteListingTable(), r.code) == core::Then::Close) {
+        if (QWidget* adv = host.advancedDialog()) adv->hide();
+        focusWindow(host.mainWindow());
+        return false;
+    }
+    core::DeleteResultFile();
+
+    List1->clear();
+    raw_.clear();
+    Label1->setCaption(QStringLiteral("0 files selected"));
+    std::optional<MemberList> list = readMemberList(kMemberListFile);
+    if (!list) {
+        plat::MsgBox(name + QStringLiteral(" does not exist."), 48);
+        return false;
+    }
+    raw_ = std::move(list->raw);
+    List1->setEntries(list->shown);
+    Label2->setCaption(QStringLiteral("The file ") + name + QStringLiteral(" contains ") +
+                       QString::number(List1->listCount()) + QStringLiteral(" files."));
+    showFrom(host.advancedDialog() ? host.advancedDialog() : host.mainWindow());
+    if (QWidget* main = host.mainWindow()) main->setEnabled(false);
+    Command1->setFocus();
+    return true;
+}
+
+void Form30::listClicked() { Label1->setCaption(counterText(List1->selCount())); }
+
+void Form30::deleteClicked() {
+    if (List1->listIndex() == -1) {
+        plat::MsgBox(QStringLiteral("No files selected."), 64);
+        return;
+    }
+    const std::vector<int> rows = List1->selectedRows();
+    if (!writeSelectionList(kSelectionListFile, raw_, rows)) {
+        core::ErrorBeep();
+        plat::MsgBox(QStringLiteral("Can not write c:\\tvn2.tmp!"), 48);
+        return;
+    }
+    if (rows.empty()) {
+        plat::MsgBox(QStringLiteral(" No files selected."), 64);
+        return;
+    }
+    if (!host_) return;
+    const core::JobSpec spec = deleteMembersJob(host_->archiveDir(), host_->archiveName(),
+                                                host_->password());
+    // The main window and "Advanced functions:" are disabled or covered while this runs; the
+    // step neither tests nor sets the busy flag.
+    if (!core::StartJob(core::TvndexinCommandLine(spec))) {
+        core::ErrorBeep();
+        core::ShowJobStartFailed();
+        return;
+    }
+    core::WaitForJob();
+    core::ReportZipResult(QString::fromUtf8(kDeletedTitle));
+    backToMainWindow();
+}
+
+void Form30::cancelClicked() { backToMainWindow(); }
+
+void Form30::reject() { backToMainWindow(); }
+
+void Form30::backToMainWindow() {
+    hide();
+    if (host_) {
+        if (QWidget* adv = host_->advancedDialog()) adv->hide();
+        focusWindow(host_->mainWindow());
+    }
+}
+
+void Form30::plusClicked() { controls::instance<Form32>()->openFor(this, List1); }
+
+void Form30::minusClicked() { controls::instance<Form31>()->openFor(this, List1); }
+
+bool DeleteFilesInArchive(DeleteMembersHost& host) {
+    return controls::instance<Form30>()->listArchive(host);
+}
+
+}  // namespace archtools

@@ -1,0 +1,126 @@
+#include "fixture.h"
+
+#include <QFontMetrics>
+#include <QProcess>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "archtools/form44.h"
+#include "archtools/memberlistbox.h"
+#include "archtools/patterndialog.h"
+#include "controls/listbase.h"
+#include "core/state.h"
+#include "platform/dospath.h"
+#include "platform/prefix.h"
+
+namespace archtest {
+
+ArchPrefix::ArchPrefix() {
+    core::ResetProgramState();
+    core::InitStartupState();
+    // DOS jobs run without a terminal in the tests.
+    std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
+    unsetenv("TVN_FAKE_EXIT");
+    unsetenv("TVN_FAKE_LOG");
+    unsetenv("TVN_FAKE_LIST");
+}
+
+ArchPrefix::~ArchPrefix() {
+    unloadDialogs();
+    unsetenv("TVN_FAKE_EXIT");
+    unsetenv("TVN_FAKE_LOG");
+    unsetenv("TVN_FAKE_LIST");
+    core::ResetProgramState();
+}
+
+fs::path ArchPrefix::host(const std::string& dosPath) const {
+    return plat::DosWorld::instance().resolve(dosPath).host;
+}
+
+std::string ArchPrefix::read(const std::string& dosPath) const {
+    std::ifstream in(host(dosPath), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool ArchPrefix::exists(const std::string& dosPath) const {
+    return plat::DosWorld::instance().resolve(dosPath).ok();
+}
+
+void ArchPrefix::write(const std::string& dosPath, const std::string& content) const {
+    fs::path p = host(dosPath);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+void ArchPrefix::useFakeArchivers() {
+    fs::path dir = driveC() / "fake";
+    fs::create_directories(dir);
+    fs::path exe = plat::binDir() / "tvn_fake_archiver";
+    fs::create_symlink(exe, dir / "pkunzip");
+    fs::create_symlink(exe, dir / "pkzip");
+    core::G().pkunzipDir = QStringLiteral("c:\\fake\\");
+    core::G().pkzipDir = QStringLiteral("c:\\fake\\");
+    setenv("TVN_FAKE_LOG", (root() / "fake.log").c_str(), 1);
+    fakeExit(0);
+}
+
+void ArchPrefix::fakeExit(int code) { setenv("TVN_FAKE_EXIT", std::to_string(code).c_str(), 1); }
+
+void ArchPrefix::fakeListing(const std::string& content) {
+    fs::path p = root() / "fake.list";
+    std::ofstream(p, std::ios::binary) << content;
+    setenv("TVN_FAKE_LIST", p.c_str(), 1);
+}
+
+std::string ArchPrefix::fakeLog() const {
+    std::ifstream in(root() / "fake.log", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string run(const QString& program, const QStringList& args, int* rc, const QString& workDir) {
+    QProcess p;
+    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (rc) *rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput().toStdString();
+}
+
+FakeRestoreHost::FakeRestoreHost() : main(std::make_unique<QWidget>()) {
+    main->show();
+    options.sourceDir = QStringLiteral("c:\\");
+    options.archiveName = QStringLiteral("*.zip");
+    options.destinationDir = QStringLiteral("c:\\");
+}
+
+FakeDeleteHost::FakeDeleteHost()
+    : main(std::make_unique<QWidget>()), advanced(std::make_unique<controls::Form>()) {
+    main->show();
+    advanced->setCaption(QStringLiteral("ZIP"));
+    advanced->showFrom(main.get());
+}
+
+void clickRow(QWidget* w, int row) {
+    auto* list = static_cast<controls::ListBase*>(w);
+    list->setTopRow(row);
+    const int h = list->fontMetrics().height() + 2;
+    const QPoint at(5, (row - list->topRow()) * h + h / 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void unloadDialogs() {
+    controls::unload<archtools::Form29>();
+    controls::unload<archtools::Form28>();
+    controls::unload<archtools::Form32>();
+    controls::unload<archtools::Form31>();
+    controls::unload<archtools::Form23>();
+    controls::unload<archtools::Form30>();
+}
+
+}  // namespace archtest
