@@ -21,7 +21,9 @@ std::vector<int> MemberListBox::selectedRows() const {
 }
 
 bool extensionMatches(const QString& entry, const QString& upperText) {
-    return entry.right(3) == upperText;
+    // DOS listed member names in capitals; names made on Linux keep their case, so the last
+    // three characters are compared in capitals too (".txt" matches "TXT").
+    return entry.right(3).toUpper() == upperText;
 }
 
 }  // namespace archtools

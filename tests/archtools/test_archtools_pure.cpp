@@ -139,12 +139,13 @@ TEST(ArchCounters, Texts) {
     EXPECT_EQ(Form30::counterText(7), "7 file(s) selected.");
 }
 
-TEST(ArchExtensionRule, LastThreeCharactersAgainstUpperCase) {
+TEST(ArchExtensionRule, LastThreeCharactersInCapitals) {
     struct Case { QString entry, upper; bool match; };
     const Case cases[] = {
         {"README.TXT", "TXT", true},
         {"DIR/SUB/A.TXT", "TXT", true},
-        {"readme.txt", "TXT", false},     // the entry is not upper-cased
+        {"readme.txt", "TXT", true},      // Linux names keep their case
+        {"Photo.Jpg", "JPG", true},
         {"A.TX", "TX", false},            // exactly three characters are compared
         {"A.TX", ".TX", true},
         {"TXT", "TXT", true},
