@@ -1,16 +1,18 @@
 // Opens a directory of 100,000 files in the file list and prints how long each step takes.
-//   filelist_bench [count]
+//   bench_filelist [count]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "controls/dirlist.h"
 #include "controls/filelist.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
         if (fd >= 0) ::close(fd);
     }
     std::printf("created %d files: %.1f ms\n", count, ms(t));
+    // A directory that has not changed for a while, as a big one usually is.
+    fs::last_write_time(big, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    t.restart();
 
     std::vector<plat::DirEntry> entries;
     plat::listDirectory("c:\\big", &entries);
@@ -80,6 +85,11 @@ int main(int argc, char** argv) {
     list.setTopRow(list.listCount() - 1);
     list.grab();
     std::printf("paint at the end of the list: %.1f ms\n", ms(t));
+
+    controls::DirListBox dirs;
+    t.restart();
+    dirs.setPath("c:\\big");
+    std::printf("directory list opens the directory: %.1f ms\n", ms(t));
 
     std::error_code ec;
     fs::remove_all(root, ec);

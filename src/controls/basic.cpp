@@ -1,0 +1,38 @@
+#include "basic.h"
+
+#include <QMouseEvent>
+
+namespace controls {
+
+Label::Label(QWidget* parent) : Label(QString(), parent) {}
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);   // a caption wider than the label wraps, top-left as the classic label
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+CommandButton::CommandButton(QWidget* parent) : CommandButton(QString(), parent) {}
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+}
+
+Picture::Picture(QWidget* parent) : QLabel(parent) {}
+
+Picture::Picture(const QPixmap& pixmap, QWidget* parent) : QLabel(parent) { setPicture(pixmap); }
+
+void Picture::setPicture(const QPixmap& pixmap) { setPixmap(pixmap); }
+
+void Picture::mousePressEvent(QMouseEvent* e) {
+    pressed_ = e->button() == Qt::LeftButton;
+    emit mousePressed();
+}
+
+void Picture::mouseReleaseEvent(QMouseEvent* e) {
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    emit mouseReleased();
+    if (click) emit clicked();
+}
+
+}  // namespace controls

@@ -1,0 +1,189 @@
+#include "formbase.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "basic.h"
+#include "platform/screen.h"
+
+namespace controls {
+
+void setTwipsGeometry(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void centerWidget(QWidget* w) {
+    const QSize size = w->frameGeometry().size();
+    const int left = (plat::screenWidthPixels() - size.width()) / 2;
+    const int top = (plat::screenHeightPixels() - size.height()) / 2;
+    w->move(left, top);
+}
+
+namespace {
+
+void setFlagsKeepingVisible(QWidget* w, Qt::WindowFlags flags) {
+    const bool visible = w->isVisible();
+    w->setWindowFlags(flags);
+    if (visible) w->show();   // changing the flags hides a window
+}
+
+}  // namespace
+
+void trimSystemMenu(QWidget* w) {
+    const Qt::WindowFlags type = w->windowFlags() & Qt::WindowType_Mask;
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint;
+    if (w->windowFlags() & Qt::WindowCloseButtonHint || !(w->windowFlags() & Qt::CustomizeWindowHint))
+        flags |= Qt::WindowCloseButtonHint;
+    setFlagsKeepingVisible(w, flags);
+    w->setFixedSize(w->size());
+}
+
+void removeCloseButton(QWidget* w) {
+    Qt::WindowFlags flags = w->windowFlags();
+    if (!(flags & Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint;
+    setFlagsKeepingVisible(w, flags & ~Qt::WindowCloseButtonHint);
+}
+
+namespace {
+
+class MouseOverFilter : public QObject {
+public:
+    MouseOverFilter(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove) fn_();
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+}  // namespace
+
+void onMouseOver(QWidget* w, std::function<void()> fn) {
+    auto* filter = new MouseOverFilter(w, std::move(fn));
+    w->setMouseTracking(true);
+    w->installEventFilter(filter);
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        child->setMouseTracking(true);
+        child->installEventFilter(filter);
+    }
+}
+
+// ---- Form ------------------------------------------------------------------------------
+
+Form::Form(QWidget* parent) : QDialog(parent, Qt::Window) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    body_ = new QWidget(this);
+    layout_->addWidget(body_);
+    setSizeGripEnabled(false);
+    resize(320, 240);   // 4800 x 3600 twips until the window sets its own size
+}
+
+Form::~Form() { releaseOpener(); }
+
+QMenuBar* Form::menuBar() {
+    if (!menuBar_) {
+        menuBar_ = new QMenuBar(this);
+        layout_->setMenuBar(menuBar_);
+    }
+    return menuBar_;
+}
+
+void Form::setTwipsSize(int width, int height) {
+    twipsWidth_ = width;
+    twipsHeight_ = height;
+    const QSize s(twipsToPixels(width), twipsToPixels(height));
+    if (minimumSize() == maximumSize()) setFixedSize(s);   // a fixed-size (trimmed) form stays fixed
+    else resize(s);
+}
+
+int Form::twipsWidth() const {
+    return twipsWidth_ && width() == twipsToPixels(twipsWidth_) ? twipsWidth_ : pixelsToTwips(width());
+}
+
+int Form::twipsHeight() const {
+    return twipsHeight_ && height() == twipsToPixels(twipsHeight_) ? twipsHeight_
+                                                                   : pixelsToTwips(height());
+}
+
+void Form::showFrom(QWidget* opener) {
+    if (opener && opener->window() != this && !opener_) {
+        opener_ = opener->window();
+        opener_->setEnabled(false);
+        winId();
+        if (QWindow* wh = windowHandle(); wh && opener_->windowHandle())
+            wh->setTransientParent(opener_->windowHandle());
+    }
+    if (isMinimized()) restoreNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+int Form::showModal(QWidget* opener) {
+    if (opener) {
+        winId();
+        if (QWindow* wh = windowHandle(); wh && opener->window()->windowHandle())
+            wh->setTransientParent(opener->window()->windowHandle());
+    }
+    setWindowModality(Qt::ApplicationModal);
+    const int result = exec();
+    setWindowModality(Qt::NonModal);
+    return result;
+}
+
+void Form::restoreNormal() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+}
+
+bool Form::event(QEvent* e) {
+    const bool handled = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate) emit activated();
+    return handled;
+}
+
+void Form::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    // A spontaneous hide is the desktop minimising the window; the form is still open.
+    if (!e->spontaneous()) releaseOpener();
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        for (CommandButton* b : findChildren<CommandButton*>())
+            if (b->isCancel() && b->isVisible() && b->isEnabled()) {
+                b->click();
+                return;
+            }
+        e->accept();   // Esc alone does not close a form
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Form::releaseOpener() {
+    if (!opener_) return;
+    QWidget* o = opener_;
+    opener_ = nullptr;
+    o->setEnabled(true);
+    if (o->isVisible()) {
+        o->raise();
+        o->activateWindow();
+        if (QWidget* f = o->focusWidget()) f->setFocus(Qt::ActiveWindowFocusReason);
+        else o->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+}  // namespace controls

@@ -1,0 +1,125 @@
+#pragma once
+// The form base: every window of the program is a Form.
+//
+// - Created on first use and afterwards only shown and hidden: controls::instance<Form12>()
+//   makes the window the first time and hands back the same one afterwards;
+//   controls::unload<Form12>() destroys it, so the next use builds it anew.
+// - Sizes in twips, 15 twips to the pixel: setTwipsSize(7785, 7080). The size is the form's
+//   own area (menu bar included, the desktop's frame not counted).
+// - Controls go into body(): the area below the menu bar (the whole form when there is none).
+// - showFrom(opener) disables the opener while the form is shown; however the form is
+//   closed (its buttons hiding it, the window frame, Esc on a cancel button) the opener is
+//   enabled again, activated and given the focus.
+// - showModal() for the dialogs that block by themselves.
+// - activated() each time the form becomes the active window.
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QMenuBar;
+class QVBoxLayout;
+
+namespace controls {
+
+inline constexpr int kTwipsPerPixel = 15;
+constexpr int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+// Places a control by twips (left, top, width, height) inside its parent.
+void setTwipsGeometry(QWidget* w, int left, int top, int width, int height);
+
+// Moves a window to the middle of the screen: left = (screen width - window width) / 2, top
+// likewise, integer divisions; a window larger than the screen gets negative coordinates.
+// The size stays as it is.
+void centerWidget(QWidget* w);
+
+// Leaves the window only moving and closing: a title bar with the close button, no minimise
+// or maximise button, and a fixed size (the present size).
+void trimSystemMenu(QWidget* w);
+
+// Takes the close button away as well (a window left only through its own button).
+void removeCloseButton(QWidget* w);
+
+// Runs fn whenever the mouse enters or moves over w or any of its children (the help line).
+void onMouseOver(QWidget* w, std::function<void()> fn);
+
+class Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    QWidget* body() const { return body_; }
+    // The form's menu bar, made on the first call.
+    QMenuBar* menuBar();
+
+    QString caption() const { return windowTitle(); }
+    void setCaption(const QString& c) { setWindowTitle(c); }
+
+    void setTwipsSize(int width, int height);
+    void setTwipsWidth(int width) { setTwipsSize(width, twipsHeight()); }
+    void setTwipsHeight(int height) { setTwipsSize(twipsWidth(), height); }
+    // The size last set in twips while the form still has it (7080 stays 7080, although the
+    // pixels hold 472 = 7080 twips only approximately), else the pixels in twips.
+    int twipsWidth() const;
+    int twipsHeight() const;
+
+    void centerForm() { centerWidget(this); }
+    void trimSystemMenu() { controls::trimSystemMenu(this); }
+
+    // Shows the form and disables the opener until the form is hidden or closed.
+    void showFrom(QWidget* opener);
+    // Shows the form as a modal dialog and returns when it has been hidden or closed.
+    int showModal(QWidget* opener = nullptr);
+    // The window that opened the form and waits for it, or nullptr.
+    QWidget* opener() const { return opener_; }
+
+    bool isMinimized() const { return windowState() & Qt::WindowMinimized; }
+    void restoreNormal();
+
+signals:
+    // The form became the active window.
+    void activated();
+
+protected:
+    bool event(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    // Esc presses the form's cancel button, if it has one; nothing else closes the form by key.
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void releaseOpener();
+
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* body_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QPointer<QWidget> opener_;
+    int twipsWidth_ = 0;
+    int twipsHeight_ = 0;
+};
+
+// The one window of class T: built on first use, the same window afterwards.
+template <class T>
+QPointer<T>& formSlot() {
+    static QPointer<T> form;
+    return form;
+}
+template <class T>
+T* instance() {
+    auto& slot = formSlot<T>();
+    if (!slot) slot = new T();
+    return slot.data();
+}
+template <class T>
+bool isLoaded() {
+    return !formSlot<T>().isNull();
+}
+// Destroys the window; the next instance<T>() builds a new one.
+template <class T>
+void unload() {
+    auto& slot = formSlot<T>();
+    delete slot.data();
+    slot = nullptr;
+}
+
+}  // namespace controls

@@ -1,0 +1,49 @@
+#include "listbox.h"
+
+#include <algorithm>
+
+namespace controls {
+
+ListBox::ListBox(QWidget* parent) : ListBase(parent) {}
+
+bool ListBox::addItem(const QString& text, int index) {
+    if (listCount() >= capacity_) return false;
+    if (sorted_) {
+        // Binary search for the first entry that sorts after the new one.
+        int lo = 0, hi = listCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (QString::compare(list(mid), text, Qt::CaseInsensitive) <= 0) lo = mid + 1;
+            else hi = mid;
+        }
+        index = lo;
+    }
+    Row row;
+    row.text = text;
+    insertRow(index, std::move(row));
+    return true;
+}
+
+void ListBox::setItems(const QStringList& items) {
+    const bool hadSelection = selectedRowCount() > 0;
+    std::vector<Row> rows(std::size_t(std::min<qsizetype>(items.size(), capacity_)));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].text = items[qsizetype(i)];
+    if (sorted_)
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+        });
+    setRows(std::move(rows));
+    if (hadSelection) emit selectionChanged();
+}
+
+void ListBox::removeItem(int index) { removeRowAt(index); }
+
+void ListBox::clear() {
+    const bool hadSelection = selectedRowCount() > 0;
+    setRows({});
+    if (hadSelection) emit selectionChanged();
+}
+
+QString ListBox::text() const { return listIndex() >= 0 ? list(listIndex()) : QString(); }
+
+}  // namespace controls
