@@ -336,26 +336,48 @@ DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out) {
     if (!r.ok()) return r.error == DosError::FileNotFound ? DosError::PathNotFound : r.error;
     DIR* d = ::opendir(r.host.c_str());
     if (!d) return errno == ENOTDIR ? DosError::PathNotFound : dosErrorFromErrno(errno);
+    const int dfd = ::dirfd(d);
+    // One file-system check for the whole directory; the per-entry work is one fstatat and,
+    // off FAT, one getxattr.
+    const bool fat = onFat(r.host);
+    std::vector<std::pair<std::string, std::size_t>> keys;   // lower-case name, index
     while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
-        fs::path host = r.host / name;
+        const char* cname = e->d_name;
+        if ((cname[0] == '.' && (cname[1] == 0 || (cname[1] == '.' && cname[2] == 0))) ||
+            std::strchr(cname, '\\'))
+            continue;
         struct stat st;
-        if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) continue;
+        if (::fstatat(dfd, cname, &st, 0) != 0 && ::fstatat(dfd, cname, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         DirEntry entry;
-        entry.name = name;
-        entry.attrs = hostAttributes(host, st);
+        entry.name = cname;
+        fs::path host = r.host / entry.name;
+        std::uint8_t bits = 0;
+        std::uint32_t fatBits = 0;
+        if (fat && fatGet(host, &fatBits)) {
+            bits = std::uint8_t(fatBits & 0x27);
+        } else {
+            bits = xattrBits(host);
+            if (!(st.st_mode & S_IWUSR)) bits |= 0x01;
+        }
+        if (S_ISDIR(st.st_mode)) bits |= 0x10;
+        if (cname[0] == '.') bits |= 0x02;
+        entry.attrs = Attr(bits);
         entry.size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
         entry.mtime = std::int64_t(st.st_mtime);
+        std::string low = entry.name;
+        for (auto& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+        keys.emplace_back(std::move(low), out->size());
         out->push_back(std::move(entry));
     }
     ::closedir(d);
-    std::sort(out->begin(), out->end(), [](const DirEntry& a, const DirEntry& b) {
-        std::string la = a.name, lb = b.name;
-        for (auto& c : la) c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (auto& c : lb) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return la != lb ? la < lb : a.name < b.name;
+    std::sort(keys.begin(), keys.end(), [out](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : (*out)[a.second].name < (*out)[b.second].name;
     });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(out->size());
+    for (const auto& k : keys) sorted.push_back(std::move((*out)[k.second]));
+    *out = std::move(sorted);
     return DosError::None;
 }
 
