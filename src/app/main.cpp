@@ -1,14 +1,17 @@
 // TOLVANE: sets up the DOS world and shows the main window.
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <string>
 
+#include "app/screenshot.h"
+#include "controls/look.h"
+#include "mainwin/form1.h"
 #include "platform/prefix.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    controls::applyLook(app);   // Fusion, light, with the 3-D feel
     std::string error;
     if (!plat::ensurePrefix(&error)) {
         QMessageBox::critical(nullptr, QStringLiteral("Tolvane"),
@@ -16,9 +19,9 @@ int main(int argc, char** argv) {
                                                      ":\n" + error));
         return 1;
     }
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tolvane v3.0"));
-    window.resize(640, 480);
-    window.show();
+    mainwin::Form1& main = mainwin::form1();   // runs the start-up steps
+    main.show();
+    main.activateWindow();   // also where no window manager activates it (Xvfb)
+    app::scheduleScreenshotIfAsked(main);
     return app.exec();
 }

@@ -33,7 +33,8 @@ void setFlagsKeepingVisible(QWidget* w, Qt::WindowFlags flags) {
 }  // namespace
 
 void trimSystemMenu(QWidget* w) {
-    const Qt::WindowFlags type = w->windowFlags() & Qt::WindowType_Mask;
+    Qt::WindowFlags type = w->windowFlags() & Qt::WindowType_Mask;
+    if (type == Qt::Widget) type = Qt::Window;
     Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint;
     if (w->windowFlags() & Qt::WindowCloseButtonHint || !(w->windowFlags() & Qt::CustomizeWindowHint))

@@ -1,5 +1,7 @@
 #include "core/shared.h"
 
+#include "controls/formbase.h"
+
 #include <QLayout>
 #include <QWidget>
 #include <vector>
@@ -12,25 +14,11 @@
 namespace core {
 
 void CenterForm(QWidget* w) {
-    if (!w) return;
-    const QSize size = w->frameGeometry().size();
-    const int left = (plat::screenWidthPixels() - size.width()) / 2;
-    const int top = (plat::screenHeightPixels() - size.height()) / 2;
-    w->move(left, top);
+    if (w) controls::centerWidget(w);
 }
 
 void TrimSystemMenu(QWidget* w) {
-    if (!w) return;
-    Qt::WindowFlags type = w->windowFlags() & Qt::WindowType_Mask;
-    if (type == Qt::Widget) type = Qt::Window;
-    const bool wasVisible = w->isVisible();
-    w->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    if (QLayout* layout = w->layout())
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-    else
-        w->setFixedSize(w->size());
-    if (wasVisible) w->show();   // changing the flags hides a window
+    if (w) controls::trimSystemMenu(w);
 }
 
 void SetDefaultSettings() {

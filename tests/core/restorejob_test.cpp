@@ -193,11 +193,10 @@ protected:
     }
 
     // Runs the job with the stand-in ending as `how` ("" = stand-in missing) and returns the code.
-    int run(const core::JobSpec& spec, const std::string& how) {
-        if (how.empty()) core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = "c:\\none\\";
+    int run(core::JobSpec spec, const std::string& how) {
+        if (how.empty()) spec.dosProgramDir = QStringLiteral("c:\\none\\");
         else setenv("TVN_RESTORE_EXIT", how.c_str(), 1);
         core::JobResult r = core::RunDosJob(spec);
-        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
         EXPECT_TRUE(r.done());
         EXPECT_FALSE(fs::exists(prefix_.driveC() / "tolvane.res"));
         return r.code;
@@ -246,16 +245,17 @@ TEST_F(RestoreTables, Pkunzip) {
     core::ZipRestoreOptions o = zipOptions();
     for (const Row& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
         const int code = run(core::ZipRestoreJob(o), r.how);
         EXPECT_EQ(code, r.code) << r.how;
         core::ShowExitMessage(core::ZipRestoreTable(), code);
         ASSERT_EQ(boxes.boxes().size(), r.text ? 1u : 0u) << r.how;
         if (!r.text) continue;
-        EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(r.text)) << r.how;
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), std::string(r.text)) << r.how;
         EXPECT_EQ(boxes.boxes()[0].style, r.style) << r.how;
         EXPECT_EQ(boxes.boxes()[0].title, QString::fromUtf8(r.title)) << r.how;
     }
-    EXPECT_EQ(log(), " -d c:\\arc\\a.zip c:\\dest\\ ");
+    EXPECT_EQ(log(), "  -d c:\\arc\\a.zip c:\\dest\\ ");
     for (const core::ExitRow& row : core::ZipRestoreTable().rows) EXPECT_EQ(row.then, core::Then::GoOn);
 }
 
@@ -280,16 +280,17 @@ TEST_F(RestoreTables, Arj) {
     o.destinationDir = QStringLiteral("c:\\");
     for (const Row& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
         const int code = run(core::ArjRestoreJob(o), r.how);
         EXPECT_EQ(code, r.code) << r.how;
         core::ShowArjRestoreResult(code, o.archiveName);
         ASSERT_EQ(boxes.boxes().size(), r.text ? 1u : 0u) << r.how;
         if (!r.text) continue;
-        EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(r.text)) << r.how;
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), std::string(r.text)) << r.how;
         EXPECT_EQ(boxes.boxes()[0].style, r.style) << r.how;
         EXPECT_EQ(boxes.boxes()[0].title, QString::fromUtf8(r.title)) << r.how;
     }
-    EXPECT_EQ(log(), "x \"c:\\My Old.ARJ\" c:\\ ");
+    EXPECT_EQ(log(), " x \"c:\\My Old.ARJ\" c:\\ ");
 }
 
 TEST_F(RestoreTables, Lha) {
@@ -308,15 +309,16 @@ TEST_F(RestoreTables, Lha) {
     o.destinationDir = QStringLiteral("c:\\");
     for (const Row& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
+        boxes.allowAll();
         const int code = run(core::LhaRestoreJob(o), r.how);
         EXPECT_EQ(code, r.code) << r.how;
         core::ShowExitMessage(core::LhaRestoreTable(), code);
         ASSERT_EQ(boxes.boxes().size(), r.text ? 1u : 0u) << r.how;
         if (!r.text) continue;
-        EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(r.text)) << r.how;
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), std::string(r.text)) << r.how;
         EXPECT_EQ(boxes.boxes()[0].style, r.style) << r.how;
     }
-    EXPECT_EQ(log(), "x c:\\a.lzh c:\\ ");
+    EXPECT_EQ(log(), " x c:\\a.lzh c:\\ ");
 }
 
 // --- questions -----------------------------------------------------------------------------

@@ -48,7 +48,7 @@ TEST(TrimSystemMenu, OnlyMovingAndClosing) {
     laidOut.show();
     core::TrimSystemMenu(&laidOut);
     EXPECT_TRUE(laidOut.isVisible());
-    EXPECT_EQ(layout->sizeConstraint(), QLayout::SetFixedSize);
+    EXPECT_EQ(laidOut.minimumSize(), laidOut.maximumSize());
     EXPECT_FALSE(laidOut.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 

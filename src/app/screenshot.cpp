@@ -1,0 +1,52 @@
+#include "app/screenshot.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+#include "mainwin/form1.h"
+#include "mainwin/startuppicture.h"
+
+namespace app {
+
+namespace {
+
+bool save(QWidget* w, const QString& file) {
+    const bool ok = w->grab().save(file, "PNG");
+    std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
+    return ok;
+}
+
+}  // namespace
+
+void scheduleScreenshotIfAsked(mainwin::Form1& main) {
+    const QString file = qEnvironmentVariable("TOLVANE_SCREENSHOT");
+    if (file.isEmpty()) return;
+    QTimer::singleShot(1500, &main, [&main, file] {
+        const QFileInfo fi(file);
+        const QString startup = fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                QStringLiteral("-startup.png");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<mainwin::StartupPicture*>(w) && w->isVisible()) save(w, startup);
+        main.closeStartupPicture();
+        QTimer::singleShot(800, &main, [&main, file] {
+            bool ok = save(&main, file);
+            // Each restore panel too: <file>-zip.png, -lzh.png, -arj.png.
+            const char* const names[] = {"zip", "lzh", "arj"};
+            const QFileInfo fi(file);
+            for (int archiver = 1; archiver <= 3; ++archiver) {
+                main.menuRestore(archiver);
+                QApplication::processEvents();
+                ok &= save(&main, fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                      QLatin1Char('-') + QLatin1String(names[archiver - 1]) +
+                                      QStringLiteral(".png"));
+            }
+            main.menuBackup();
+            QApplication::exit(ok ? 0 : 1);
+        });
+    });
+}
+
+}  // namespace app

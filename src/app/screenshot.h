@@ -1,0 +1,14 @@
+#pragma once
+// TOLVANE_SCREENSHOT=<file.png>: once the window has settled, save a picture of the start-up
+// picture (<file>-startup.png), of the main window (<file>) and of its three restore panels
+// (<file>-zip.png, -lzh.png, -arj.png), then end the program. Used by
+// scripts/screenshot.sh under Xvfb.
+namespace mainwin {
+class Form1;
+}
+
+namespace app {
+
+void scheduleScreenshotIfAsked(mainwin::Form1& main);
+
+}  // namespace app

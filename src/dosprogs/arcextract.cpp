@@ -1,0 +1,204 @@
+#include "arcextract.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "dospaths.h"
+#include "stdinput.h"
+
+namespace dosprogs {
+
+namespace {
+
+bool startsPath(const std::string& t) {
+    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/'));
+}
+
+bool existingFile(const std::string& dos) {
+    HostPath hp = toHost(dos);
+    std::error_code ec;
+    return hp.exists() && fs::is_regular_file(hp.path, ec);
+}
+
+}  // namespace
+
+ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::string>& exts,
+                                const std::vector<SwitchSpec>& switches) {
+    ExtractRequest req;
+    std::vector<Token> tok = tokenize(tail);
+    if (tok.empty()) {
+        req.error = "No command given.";
+        return req;
+    }
+    std::string cmd = lower(tok[0].text);
+    if (cmd == "x" || cmd == "e") req.command = cmd[0];
+    else {
+        req.error = "Unknown command: " + tok[0].text;
+        return req;
+    }
+    std::vector<std::size_t> pos;
+    for (std::size_t i = 1; i < tok.size(); ++i) {
+        const std::string& t = tok[i].text;
+        if (!isSwitchWord(t) || !pos.empty()) {
+            pos.push_back(i);
+            continue;
+        }
+        bool hadPassword = false;
+        for (const auto& sw : parseSwitchWord(t, switches)) {
+            if (sw.letter == 'g') {
+                req.password = sw.value;
+                hadPassword = true;
+            } else if (sw.letter == 'u') {
+                req.newer = true;
+            } else {
+                req.unknownSwitches.push_back(std::string("-") + sw.letter + sw.value);
+            }
+        }
+        if (!hadPassword) continue;
+        std::size_t j = i + 1;
+        std::vector<std::size_t> run;
+        while (j < tok.size() && !isSwitchWord(tok[j].text)) run.push_back(j++);
+        std::size_t take = 0;
+        if (j < tok.size()) take = run.size();
+        else
+            for (std::size_t k = 0; k < run.size(); ++k)
+                if (startsPath(tok[run[k]].text)) {
+                    take = k;
+                    break;
+                }
+        for (std::size_t k = 0; k < take; ++k) {
+            std::size_t at = run[k];
+            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
+            *req.password += tok[at].text;
+        }
+        i += take;
+    }
+    // Switches written behind the archive (ARJ allows them anywhere).
+    std::vector<std::size_t> plain;
+    for (std::size_t p : pos) {
+        const std::string& t = tok[p].text;
+        if (t == "-u" || t == "-U") req.newer = true;
+        else plain.push_back(p);
+    }
+    if (plain.empty()) {
+        req.error = "No archive named.";
+        return req;
+    }
+    auto join = [&](std::size_t a, std::size_t b) {
+        std::string s;
+        for (std::size_t k = a; k < b; ++k) {
+            if (k > a) s += std::string(tail.substr(tok[plain[k - 1]].end, tok[plain[k]].begin - tok[plain[k - 1]].end));
+            s += tok[plain[k]].text;
+        }
+        return s;
+    };
+    std::size_t archEnd = 0;
+    bool found = false;
+    for (std::size_t e = 0; e < plain.size() && !found; ++e) {
+        if (e > 0 && startsPath(tok[plain[e]].text)) break;
+        if (existingFile(join(0, e + 1))) {
+            archEnd = e;
+            found = true;
+        }
+    }
+    if (!found)
+        for (std::size_t e = 0; e < plain.size(); ++e) {
+            if (e > 0 && startsPath(tok[plain[e]].text)) break;
+            bool ends = false;
+            for (const auto& x : exts) ends = ends || endsWithNoCase(tok[plain[e]].text, x);
+            if (ends) {
+                archEnd = e;
+                break;
+            }
+        }
+    req.archive = join(0, archEnd + 1);
+    req.destination = join(archEnd + 1, plain.size());
+    return req;
+}
+
+int prepareDestination(const fs::path& dest) {
+    std::error_code ec;
+    if (!fs::is_directory(dest, ec)) {
+        fs::create_directories(dest, ec);
+        if (ec) return ec.value();
+    }
+    if (::access(dest.c_str(), W_OK | X_OK) != 0) return errno;
+    return 0;
+}
+
+bool isWriteProtectError(int err) { return err == EROFS || err == EACCES || err == EPERM; }
+
+bool isSafeRelativePath(const fs::path& rel) {
+    if (rel.empty() || rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return false;
+    for (const auto& part : rel)
+        if (part == ".." || part.empty()) return false;
+    return true;
+}
+
+MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPaths) {
+    MoveResult res;
+    bool all = false;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        fs::file_status st = it->symlink_status(e2);
+        if (fs::is_symlink(st)) {
+            std::cout << "Link not restored: " << it->path().lexically_relative(from).string() << "\n";
+            ++res.refused;
+            if (it->is_directory(e2)) it.disable_recursion_pending();
+            continue;
+        }
+        if (fs::is_regular_file(st)) files.push_back(it->path());
+        else if (!fs::is_directory(st)) ++res.refused;
+    }
+    for (const auto& f : files) {
+        fs::path rel = f.lexically_relative(from);
+        if (junkPaths) rel = rel.filename();
+        if (!isSafeRelativePath(rel)) {
+            std::cout << "Unsafe name not restored: " << rel.string() << "\n";
+            ++res.refused;
+            continue;
+        }
+        fs::path target = to / rel;
+        struct stat tst {};
+        if (::lstat(target.c_str(), &tst) == 0) {
+            bool replace = all || askYesNo(rel.string() + " exists. Overwrite?", &all);
+            if (!replace || S_ISDIR(tst.st_mode)) {
+                std::cout << "Kept existing " << rel.string() << "\n";
+                ++res.kept;
+                continue;
+            }
+        }
+        // Every directory on the way must be a real directory inside the destination.
+        fs::path dir = to;
+        bool okDir = true;
+        for (auto part = rel.begin(); okDir && std::next(part) != rel.end(); ++part) {
+            dir /= *part;
+            struct stat dst {};
+            if (::lstat(dir.c_str(), &dst) == 0) okDir = S_ISDIR(dst.st_mode);
+            else if (::mkdir(dir.c_str(), 0777) != 0) {
+                res.lastErrno = errno;
+                okDir = false;
+            }
+        }
+        if (!okDir) {
+            ++res.failed;
+            continue;
+        }
+        if (::rename(f.c_str(), target.c_str()) != 0) {
+            res.lastErrno = errno;
+            ++res.failed;
+            continue;
+        }
+        std::cout << "Extracted: " << rel.generic_string() << "\n";
+        ++res.moved;
+    }
+    return res;
+}
+
+}  // namespace dosprogs

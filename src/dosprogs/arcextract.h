@@ -1,0 +1,53 @@
+#pragma once
+// What the ARJ and LHA stand-ins share: their command line ("x|e [switches] <archive>
+// <destdir>\"), the check that the destination can be written, and the safe move of
+// extracted files from a private directory into the destination.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dosargs.h"
+
+namespace dosprogs {
+
+struct ExtractRequest {
+    char command = 0;                      // 'x' keep directories, 'e' junk them
+    bool newer = false;                    // -u
+    std::optional<std::string> password;   // -g<password>
+    std::string archive;
+    std::string destination;               // "" = current directory
+    std::vector<std::string> unknownSwitches;
+    std::string error;
+};
+
+// Parses "x|e[ -g<pwd>][ -u] <archive> <destdir>\ " (switches may also follow the archive).
+// `archiveExtensions` (".arj", ".lzh") end the archive's name when its directory holds blanks.
+ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::string>& archiveExtensions,
+                                const std::vector<SwitchSpec>& switches);
+
+// Why a destination cannot be written: 0 = it can (or it was created); else an errno value.
+int prepareDestination(const std::filesystem::path& dest);
+
+// True for errno values that stand for a write-protected disk (the critical error).
+bool isWriteProtectError(int err);
+
+// A relative member path that stays inside its directory: no "..", not absolute, not empty.
+bool isSafeRelativePath(const std::filesystem::path& rel);
+
+struct MoveResult {
+    int moved = 0;
+    int kept = 0;        // existing files left alone
+    int refused = 0;     // unsafe names or links not taken over
+    int failed = 0;
+    int lastErrno = 0;
+};
+
+// Moves every regular file below `from` into `to` (same file system), keeping the relative
+// paths (or only the file names when `junkPaths`). An existing file is replaced when the user
+// agrees on the terminal; without a terminal it is kept. Links are never moved.
+MoveResult moveExtracted(const std::filesystem::path& from, const std::filesystem::path& to,
+                         bool junkPaths);
+
+}  // namespace dosprogs

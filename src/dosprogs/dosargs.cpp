@@ -1,0 +1,79 @@
+#include "dosargs.h"
+
+#include <cctype>
+
+#include "platform/cmdline.h"
+
+namespace dosprogs {
+
+std::vector<Token> tokenize(std::string_view line) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] == '\r') break;
+        std::size_t end = i + plat::crtFirstArgumentEnd(line.substr(i));
+        std::vector<std::string> one = plat::splitCrtLine(line.substr(i, end - i));
+        Token t;
+        t.text = one.empty() ? std::string() : one.front();
+        t.begin = i;
+        t.end = end;
+        out.push_back(std::move(t));
+        if (end >= line.size() || line[end] == '\r') break;
+        i = end;
+    }
+    return out;
+}
+
+std::string joinTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
+                       std::size_t last) {
+    std::string out;
+    for (std::size_t k = first; k < last && k < tokens.size(); ++k) {
+        if (k > first) out.append(line.substr(tokens[k - 1].end, tokens[k].begin - tokens[k - 1].end));
+        out += tokens[k].text;
+    }
+    return out;
+}
+
+bool isSwitchWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+bool hasDrivePrefix(std::string_view text) {
+    return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+}
+
+namespace {
+
+const SwitchSpec* findSpec(char c, const std::vector<SwitchSpec>& table) {
+    for (const auto& s : table)
+        if (s.letter == c) return &s;
+    for (const auto& s : table)
+        if (std::tolower(static_cast<unsigned char>(s.letter)) ==
+            std::tolower(static_cast<unsigned char>(c)))
+            return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<Switch> parseSwitchWord(std::string_view arg, const std::vector<SwitchSpec>& table) {
+    std::vector<Switch> out;
+    std::size_t i = 1;   // behind the leading "-"
+    while (i < arg.size()) {
+        char c = arg[i++];
+        if (c == '-') continue;   // a new group begins
+        const SwitchSpec* spec = findSpec(c, table);
+        Switch sw;
+        sw.letter = spec ? spec->letter : c;
+        ValueKind kind = spec ? spec->kind : ValueKind::None;
+        if (kind == ValueKind::OneChar && i < arg.size() && arg[i] != '-') {
+            sw.value = std::string(1, arg[i++]);
+        } else if (kind == ValueKind::Rest) {
+            sw.value = std::string(arg.substr(i));
+            i = arg.size();
+        }
+        out.push_back(std::move(sw));
+    }
+    return out;
+}
+
+}  // namespace dosprogs

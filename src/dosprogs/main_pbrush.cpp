@@ -1,0 +1,3 @@
+#include "winprogs.h"
+
+int main(int argc, char** argv) { return dosprogs::runOpener(argc, argv, "pbrush.exe"); }

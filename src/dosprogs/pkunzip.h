@@ -1,0 +1,56 @@
+#pragma once
+// PKUNZIP: restores, lists and tests ZIP archives with Info-ZIP's unzip and zipinfo.
+//
+// Command lines accepted:
+//   pkunzip [-d][-o|-do][-n][-s<password>][-ep|-es|-en|-ee|-ed|-ec] <archive> [<destdir>\] [@<list>]
+//   pkunzip <archive> -@<listfile>        write the member names, one a line, CR LF
+//   pkunzip -t <archive>                  test
+//   pkunzip [-s<password>] <archive> <member> <dir>
+// The sort switches only order PKUNZIP's screen listing and change nothing here.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exitmap.h"
+
+namespace dosprogs {
+
+struct PkunzipRequest {
+    bool directories = false;   // -d: restore the stored directories
+    bool overwrite = false;     // -o
+    bool newer = false;         // -n: only newer files (and missing ones)
+    bool test = false;          // -t
+    char sort = 0;              // -e<x>
+    std::optional<std::string> password;
+    std::optional<std::string> writeList;   // -@<file>: write the member names there
+    std::vector<std::string> lists;         // @<file>: restore the members named there
+    std::string archive;
+    std::vector<std::string> members;       // members named on the command line
+    std::string destination;                // "" = the current directory
+    std::string error;
+};
+
+PkunzipRequest parsePkunzip(std::string_view tail);
+
+// unzip's options for an extraction request.
+std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req);
+
+const std::vector<CodeRow>& pkunzipExitTable();
+
+namespace pkunzipcode {
+inline constexpr int Ok = 0, Warning = 1, BadZip = 3, NotFound = 9, BadCommand = 10,
+                     NothingDone = 11, DiskFull = 50, Truncated = 51, Interrupted = 255;
+}
+
+// The errorlevel for unzip's exit code, knowing whether the archive file exists and whether a
+// password was given to an archive with encrypted members.
+int pkunzipCodeFor(int unzipCode, bool archiveExists, bool encryptedWithoutPassword);
+
+// Names of a list file made into calls of at most `perCall` literal unzip patterns.
+std::vector<std::vector<std::string>> literalNameChunks(const std::vector<std::string>& names,
+                                                        std::size_t perCall);
+
+int runPkunzip(std::string_view tail);
+
+}  // namespace dosprogs

@@ -1,0 +1,556 @@
+#include "pkzip.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "dosargs.h"
+#include "dospaths.h"
+#include "infozip.h"
+#include "platform/dospath.h"
+#include "platform/fileops.h"
+#include "spawn.h"
+#include "stdinput.h"
+#include "zipfile.h"
+
+namespace dosprogs {
+
+namespace {
+
+const std::vector<SwitchSpec>& pkzipSwitches() {
+    static const std::vector<SwitchSpec> t = {
+        {'u', ValueKind::None}, {'&', ValueKind::None}, {'f', ValueKind::None},
+        {'v', ValueKind::None}, {'r', ValueKind::None}, {'P', ValueKind::None},
+        {'m', ValueKind::None}, {'e', ValueKind::OneChar}, {'s', ValueKind::Rest},
+        {'z', ValueKind::None}, {'b', ValueKind::Rest}, {'d', ValueKind::None},
+        {'a', ValueKind::None},
+    };
+    return t;
+}
+
+// An argument that begins a new path: "c:...", "\...", "/...", "@list".
+bool startsPath(const std::string& t) {
+    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/' || t[0] == '@'));
+}
+
+// Applies one switch; returns false for a switch PKZIP does not have.
+bool applySwitch(const Switch& sw, PkzipRequest* req) {
+    switch (sw.letter) {
+    case 'u': req->update = true; return true;
+    case '&': req->multiDisk = true; return true;
+    case 'f': req->format = true; return true;
+    case 'v': req->verify = true; return true;
+    case 'r': req->recurse = true; return true;
+    case 'P': req->paths = true; return true;
+    case 'm': req->move = true; return true;
+    case 'z': req->comment = true; return true;
+    case 'd': req->remove = true; return true;
+    case 'a': return true;
+    case 'b': req->tempDir = sw.value; return true;
+    case 's': req->password = sw.value; return true;
+    case 'e': {
+        static const std::map<std::string, int> levels = {
+            {"0", 0}, {"s", 1}, {"S", 1}, {"f", 3}, {"F", 3}, {"n", -1}, {"N", -1}, {"x", 9}, {"X", 9}};
+        auto it = levels.find(sw.value);
+        if (it == levels.end()) return false;
+        req->level = it->second;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+PkzipRequest parsePkzip(std::string_view tail) {
+    PkzipRequest req;
+    std::vector<Token> tok = tokenize(tail);
+    std::vector<std::size_t> pos;   // indices of positional arguments
+    for (std::size_t i = 0; i < tok.size(); ++i) {
+        const std::string& t = tok[i].text;
+        if (pos.empty() && t == "-") continue;   // the switch word without any switch
+        if (!pos.empty() || !isSwitchWord(t)) {
+            pos.push_back(i);
+            continue;
+        }
+        std::vector<Switch> sws = parseSwitchWord(t, pkzipSwitches());
+        bool hadPassword = false;
+        for (const auto& sw : sws) {
+            if (!applySwitch(sw, &req) && req.error.empty())
+                req.error = std::string("Unknown switch: -") + sw.letter + sw.value;
+            if (sw.letter == 's') hadPassword = true;
+        }
+        if (!hadPassword) continue;
+        // A password with blanks arrives in pieces: the arguments right behind it that are
+        // no switch, up to where the archive begins.
+        std::size_t j = i + 1;
+        std::vector<std::size_t> run;
+        while (j < tok.size() && !isSwitchWord(tok[j].text)) run.push_back(j++);
+        std::size_t take = 0;
+        if (j < tok.size()) {
+            take = run.size();
+        } else {
+            take = run.size() > 2 ? run.size() - 2 : 0;
+            for (std::size_t k = 0; k < run.size(); ++k)
+                if (startsPath(tok[run[k]].text)) {
+                    take = std::min(take, k);
+                    break;
+                }
+        }
+        for (std::size_t k = 0; k < take; ++k) {
+            std::size_t at = run[k];
+            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
+            *req.password += tok[at].text;
+        }
+        i += take;
+    }
+    if (pos.empty()) {
+        if (req.error.empty()) req.error = "No archive named.";
+        return req;
+    }
+    // The archive: its first argument, continued (a directory with blanks) up to an argument
+    // ending in ".zip" when one follows before the next path.
+    std::size_t archEnd = 0;
+    if (!endsWithNoCase(tok[pos[0]].text, ".zip"))
+        for (std::size_t k = 1; k + 1 < pos.size(); ++k) {
+            if (startsPath(tok[pos[k]].text)) break;
+            if (endsWithNoCase(tok[pos[k]].text, ".zip")) {
+                archEnd = k;
+                break;
+            }
+        }
+    req.archive = joinTokens(tail, tok, pos[0], pos[archEnd] + 1);
+    // The specifications: a new one begins at each argument that starts a path.
+    for (std::size_t k = archEnd + 1; k < pos.size(); ++k) {
+        const Token& t = tok[pos[k]];
+        if (req.specs.empty() || startsPath(t.text)) {
+            req.specs.push_back(t.text);
+        } else {
+            const Token& prev = tok[pos[k - 1]];
+            req.specs.back() += std::string(tail.substr(prev.end, t.begin - prev.end)) + t.text;
+        }
+    }
+    if (req.remove && req.specs.empty() && req.error.empty()) req.error = "No members named.";
+    return req;
+}
+
+std::vector<std::string> zipOptionsFor(const PkzipRequest& req) {
+    std::vector<std::string> o = {"-nw", "-@"};
+    if (req.level >= 0) o.push_back("-" + std::to_string(req.level));
+    if (req.update) o.push_back("-u");
+    if (!req.paths) o.push_back("-j");
+    return o;
+}
+
+const std::vector<CodeRow>& pkzipExitTable() {
+    static const std::vector<CodeRow> t = {
+        {0, 0, pkzipcode::Ok, "done"},
+        {2, 3, pkzipcode::BadZip, "the existing archive is damaged"},
+        {4, 4, pkzipcode::Memory, "out of memory"},
+        {5, 5, pkzipcode::BadZip, "severe error in the archive"},
+        {6, 7, pkzipcode::BadCommand, "entry too large / bad comment"},
+        {8, 8, pkzipcode::BadZip, "the archive failed its test"},
+        {9, 9, pkzipcode::Interrupted, "interrupted"},
+        {10, 10, pkzipcode::BadCommand, "temporary file failed"},
+        {11, 11, pkzipcode::BadZip, "read or seek error in the archive"},
+        {12, 12, pkzipcode::NothingToDo, "nothing to do"},
+        {13, 13, pkzipcode::BadZip, "archive missing or empty"},
+        {14, 14, pkzipcode::DiskFull, "disk full"},
+        {15, 15, pkzipcode::ReadOnly, "cannot write the archive"},
+        {16, 16, pkzipcode::BadCommand, "bad command line"},
+        {18, 18, pkzipcode::CannotOpen, "an input file could not be read"},
+        {19, 19, pkzipcode::BadCommand, "not supported"},
+    };
+    return t;
+}
+
+namespace {
+
+struct Item {
+    fs::path host;
+    std::string stored;   // name as it goes into the archive ("/" separators)
+};
+
+struct Group {
+    fs::path base;                      // zip's working directory
+    std::vector<std::string> names;     // names given to zip, relative to base
+};
+
+struct Collector {
+    const PkzipRequest& req;
+    std::vector<Item> items;
+    std::set<std::string> seen;
+    int missing = 0;
+    std::map<std::string, Group> groups;
+
+    void add(const fs::path& host, const fs::path& base) {
+        std::string key = host.string();
+        if (!seen.insert(key).second) return;
+        if (key.find('\n') != std::string::npos) {
+            std::cout << "Skipped (line end in its name): " << host.filename().string() << "\n";
+            return;
+        }
+        Item it{host, host.filename().string()};
+        Group* g;
+        if (req.paths) {
+            fs::path rel = host.lexically_relative(base);
+            if (rel.empty() || *rel.begin() == "..") rel = host.filename();
+            it.stored = rel.generic_string();
+            g = &groups[base.string()];
+            g->base = base;
+            g->names.push_back(it.stored);
+        } else {
+            g = &groups["/"];
+            g->base = "/";
+            g->names.push_back(host.string());
+        }
+        items.push_back(std::move(it));
+    }
+
+    void walk(const fs::path& dir, const std::string& pattern, const fs::path& base) {
+        std::error_code ec;
+        std::vector<fs::path> subdirs;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+            std::string name = d->path().filename().string();
+            std::error_code e2;
+            if (d->is_directory(e2)) {
+                if (!d->is_symlink(e2)) subdirs.push_back(d->path());
+            } else if (d->is_regular_file(e2) && plat::dosWildcardMatch(pattern, name)) {
+                files.push_back(d->path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) add(f, base);
+        if (req.recurse) {
+            std::sort(subdirs.begin(), subdirs.end());
+            for (const auto& s : subdirs) walk(s, pattern, base);
+        }
+    }
+
+    // One specification, as written on the command line or in a list file.
+    void expand(const std::string& spec) {
+        plat::DosWorld& w = plat::DosWorld::instance();
+        bool hostSpec = !spec.empty() && spec[0] == '/';
+        bool rooted = hostSpec || (hasDrivePrefix(spec) && spec.size() > 2 && spec[2] == '\\') ||
+                      (!spec.empty() && spec[0] == '\\');
+        char drive = hasDrivePrefix(spec) ? char(std::tolower(static_cast<unsigned char>(spec[0])))
+                                          : w.currentDrive();
+        // Names are stored relative to the current directory, or (a full path) from the root
+        // of the drive without the drive.
+        fs::path base = hostSpec ? fs::path("/")
+                        : rooted ? w.driveRoot(drive)
+                                 : toHost(w.currentDirectory(drive)).path;
+        SpecParts sp = splitSpec(spec);
+        if (!sp.hasWildcards()) {
+            HostPath hp = toHost(spec);
+            std::error_code ec;
+            if (hp.exists() && fs::is_directory(hp.path, ec)) {
+                walk(hp.path, "*.*", base);
+                return;
+            }
+            if (hp.exists() && fs::is_regular_file(hp.path, ec)) {
+                add(hp.path, base);
+                if (req.recurse && sp.dir.exists()) walkNamed(sp.dir.path, sp.pattern, base);
+                return;
+            }
+            if (req.recurse && sp.dir.exists()) {
+                std::size_t before = items.size();
+                walkNamed(sp.dir.path, sp.pattern, base);
+                if (items.size() > before) return;
+            }
+            std::cout << "File not found: " << spec << "\n";
+            ++missing;
+            return;
+        }
+        if (!sp.dir.exists()) {
+            std::cout << "Path not found: " << spec << "\n";
+            ++missing;
+            return;
+        }
+        std::size_t before = items.size();
+        walk(sp.dir.path, sp.pattern, base);
+        if (items.size() == before) std::cout << "No files found for " << spec << "\n";
+    }
+
+    void walkNamed(const fs::path& dir, const std::string& name, const fs::path& base) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+            std::error_code e2;
+            if (d->is_regular_file(e2) && d->path().parent_path() != dir &&
+                plat::dosWildcardMatch(name, d->path().filename().string()))
+                add(d->path(), base);
+        }
+    }
+};
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (const auto& n : names) s += n + "\n";
+    return s;
+}
+
+std::int64_t freeBytesAt(const fs::path& dir) {
+    struct statvfs v {};
+    if (::statvfs(dir.c_str(), &v) != 0) return -1;
+    return std::int64_t(v.f_bavail) * std::int64_t(v.f_frsize);
+}
+
+// The host archive path: ".zip" added when the name has no extension.
+HostPath archivePath(const std::string& dos) {
+    std::string name = dos;
+    std::size_t slash = name.find_last_of("\\/:");
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.find('.') == std::string::npos) name += ".zip";
+    return toHost(name);
+}
+
+// DOS read-only: the owner's write bit is clear (root could write it all the same).
+bool isReadOnlyFile(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+int zipCodeToPkzip(int code, bool archiveExisted, const fs::path& archive) {
+    if (code == 15) {
+        if (archiveExisted && isReadOnlyFile(archive)) return pkzipcode::ReadOnly;
+        return archiveExisted ? pkzipcode::ReadOnly : pkzipcode::CannotCreate;
+    }
+    return mapExitCode(pkzipExitTable(), code, pkzipcode::BadCommand);
+}
+
+int runDelete(const PkzipRequest& req, const HostPath& arch) {
+    if (!arch.exists()) {
+        std::cout << "Can't find ZIP file: " << req.archive << "\n";
+        return pkzipcode::CannotOpen;
+    }
+    if (isReadOnlyFile(arch.path)) {
+        std::cout << "ZIP file is read-only: " << req.archive << "\n";
+        return pkzipcode::ReadOnly;
+    }
+    std::vector<std::string> names;
+    for (const auto& spec : req.specs) {
+        if (!spec.empty() && spec[0] == '@') {
+            HostPath lf = toHost(listFileName(spec));
+            if (!lf.exists() || !readLines(lf.path, &names)) {
+                std::cout << "Can't open list file: " << listFileName(spec) << "\n";
+                return pkzipcode::CannotOpen;
+            }
+        } else {
+            names.push_back(spec);
+        }
+    }
+    if (names.empty()) return pkzipcode::NothingToDo;
+    struct stat before {};
+    bool haveMode = ::stat(arch.path.c_str(), &before) == 0;
+    std::cout << "Deleting " << names.size() << " file(s) from " << req.archive << "\n";
+    ToolCall c = zipCall({"-d", "-nw", arch.path.string(), "-@"});
+    c.input = ToolCall::Input::Text;
+    c.inputText = joinNames(names);
+    ToolResult r = runTool(c);
+    if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
+        ::chmod(arch.path.c_str(), before.st_mode & 07777);
+    if (!r.started) {
+        std::cout << "Cannot run zip: " << std::strerror(r.startErrno) << "\n";
+        return pkzipcode::BadCommand;
+    }
+    if (!r.exited) return pkzipcode::Interrupted;
+    return zipCodeToPkzip(r.code, true, arch.path);
+}
+
+int splitVolumeCount(const fs::path& archive) {
+    int n = 0;
+    for (int k = 1; k < 1000; ++k) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".z%02d", k);
+        fs::path v = archive;
+        v.replace_extension(ext);
+        std::error_code ec;
+        if (!fs::exists(v, ec)) break;
+        n = k;
+    }
+    return n;
+}
+
+}  // namespace
+
+int runPkzip(std::string_view tail) {
+    setInterruptExitCode(pkzipcode::Interrupted);
+    PkzipRequest req = parsePkzip(tail);
+    std::cout << "PKZIP (Info-ZIP zip)\n";
+    if (!req.error.empty()) {
+        std::cout << req.error << "\n";
+        return pkzipcode::BadCommand;
+    }
+    std::string password = req.password.value_or("");
+    if (!password.empty() && !passwordOptionValue(password)) {
+        std::cout << "A password holding a double quote cannot be used.\n";
+        return pkzipcode::BadCommand;
+    }
+    HostPath arch = archivePath(req.archive);
+    if (req.remove) return runDelete(req, arch);
+
+    // The comment is read first: standard input belongs to it.
+    std::string comment;
+    if (req.comment) comment = commentFromText(readCommentInput());
+
+    if (!arch.parentExists()) {
+        std::cout << "Can't create: " << req.archive << "\n";
+        return pkzipcode::CannotCreate;
+    }
+    bool existed = arch.exists();
+    if (existed && isReadOnlyFile(arch.path)) {
+        std::cout << "ZIP file is read-only: " << req.archive << "\n";
+        return pkzipcode::ReadOnly;
+    }
+    if (!existed && ::access(arch.path.parent_path().c_str(), W_OK) != 0) {
+        std::cout << "Can't create: " << req.archive << "\n";
+        return pkzipcode::CannotCreate;
+    }
+    struct stat before {};
+    bool haveMode = existed && ::stat(arch.path.c_str(), &before) == 0;
+
+    Collector col{req, {}, {}, 0, {}};
+    std::vector<std::string> specs = req.specs;
+    if (specs.empty()) specs.push_back("*.*");
+    for (const auto& spec : specs) {
+        if (!spec.empty() && spec[0] == '@') {
+            HostPath lf = toHost(listFileName(spec));
+            std::vector<std::string> lines;
+            if (!lf.exists() || !readLines(lf.path, &lines)) {
+                std::cout << "Can't open list file: " << listFileName(spec) << "\n";
+                return pkzipcode::CannotOpen;
+            }
+            for (const auto& l : lines) col.expand(l);
+        } else {
+            col.expand(spec);
+        }
+    }
+    // The archive never goes into itself.
+    std::vector<Item> kept;
+    for (auto& it : col.items) {
+        std::error_code ec;
+        if (existed && fs::equivalent(it.host, arch.path, ec)) continue;
+        kept.push_back(it);
+    }
+    if (kept.size() != col.items.size()) {
+        col.items = kept;
+        for (auto& [k, g] : col.groups) {
+            std::vector<std::string> names;
+            for (const auto& n : g.names) {
+                std::error_code ec;
+                fs::path p = fs::path(n).is_absolute() ? fs::path(n) : g.base / n;
+                if (!fs::equivalent(p, arch.path, ec)) names.push_back(n);
+            }
+            g.names = names;
+        }
+    }
+    if (col.items.empty()) {
+        if (req.comment && existed && setZipComment(arch.path, comment)) {
+            std::cout << "Comment written.\n";
+            return pkzipcode::Ok;
+        }
+        std::cout << "Nothing to do!\n";
+        return pkzipcode::NothingToDo;
+    }
+    if (req.format)
+        std::cout << "Disks are not formatted on this platform; the disk is used as it is.\n";
+
+    std::vector<std::string> opts = zipOptionsFor(req);
+    fs::path archDir = arch.path.parent_path();
+    if (req.tempDir) {
+        HostPath t = toHost(*req.tempDir);
+        std::error_code ec;
+        // zip gives up the original archive when a temporary file on another file system
+        // fills its disk; there the temporary file stays beside the archive.
+        if (t.exists() && fs::is_directory(t.path, ec) && sameFileSystem(t.path, archDir)) {
+            opts.push_back("-b");
+            opts.push_back(t.path.string());
+        }
+    }
+    bool split = false;
+    if (req.multiDisk && col.groups.size() == 1 && !existed) {
+        std::int64_t free = freeBytesAt(archDir) - 64 * 1024;
+        if (free < 64 * 1024) {
+            std::cout << "Disk full!\n";
+            return pkzipcode::DiskFull;
+        }
+        opts.push_back("-s");
+        opts.push_back(std::to_string(free / 1024) + "k");
+        split = true;
+        std::cout << "Volumes are written one after another in " << archDir.string() << "\n";
+    }
+
+    int result = pkzipcode::Ok;
+    for (const auto& [key, g] : col.groups) {
+        if (g.names.empty()) continue;
+        std::vector<std::string> args = opts;
+        args.push_back(arch.path.string());
+        ToolCall c = zipCall(args, password);
+        c.cwd = g.base.string();
+        c.input = ToolCall::Input::Text;
+        c.inputText = joinNames(g.names);
+        ToolResult r = runTool(c);
+        int code;
+        if (!r.started) {
+            std::cout << "Cannot run zip: " << std::strerror(r.startErrno) << "\n";
+            code = pkzipcode::BadCommand;
+        } else if (!r.exited) {
+            code = pkzipcode::Interrupted;
+        } else {
+            code = zipCodeToPkzip(r.code, existed || fs::exists(arch.path), arch.path);
+        }
+        if (code != pkzipcode::Ok && (result == pkzipcode::Ok || result == pkzipcode::NothingToDo))
+            result = code;
+        if (code != pkzipcode::Ok && code != pkzipcode::NothingToDo && code != pkzipcode::CannotOpen)
+            break;
+        existed = existed || fs::exists(arch.path);
+    }
+    if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
+        ::chmod(arch.path.c_str(), before.st_mode & 07777);
+
+    bool usable = result == pkzipcode::Ok || result == pkzipcode::NothingToDo ||
+                  result == pkzipcode::CannotOpen;
+    if (usable && req.comment && fs::exists(arch.path)) {
+        if (!setZipComment(arch.path, comment)) {
+            std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
+            if (result == pkzipcode::Ok) result = errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
+            usable = false;
+        }
+    }
+    bool isSplit = split && splitVolumeCount(arch.path) > 0;
+    if (usable && (req.verify || req.move)) {
+        if (isSplit) {
+            std::cout << "A volume set is not tested here; no source file is deleted.\n";
+            return result;
+        }
+        std::cout << "Testing " << req.archive << "\n";
+        int t = testArchive(arch.path.string(), password, false);
+        if (t != 0) {
+            std::cout << "The archive failed its test; no source file was deleted.\n";
+            return pkzipcode::BadZip;
+        }
+        std::cout << "Archive tested OK.\n";
+    }
+    if (usable && req.move && result == pkzipcode::Ok) {
+        MemberList ml = listMembers(arch.path.string());
+        std::set<std::string> inArchive(ml.names.begin(), ml.names.end());
+        int deleted = 0;
+        for (const auto& it : col.items) {
+            if (!inArchive.count(it.stored)) continue;
+            if (::unlink(it.host.c_str()) == 0) ++deleted;
+            else std::cout << "Could not delete " << it.host.string() << ": " << std::strerror(errno) << "\n";
+        }
+        std::cout << deleted << " file(s) deleted after backup.\n";
+    }
+    return result;
+}
+
+}  // namespace dosprogs

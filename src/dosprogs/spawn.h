@@ -1,0 +1,63 @@
+#pragma once
+// Running the real Linux tool behind a stand-in: an argument vector and an environment, never
+// a shell; standard input from /dev/null, from a text we hand over, or (only where a question
+// must reach the user's terminal) inherited; every wait bounded where the tool could block.
+//
+// Ctrl-C: installInterruptHandling() makes SIGINT/SIGTERM end the running tool, run the
+// registered clean-ups and then end this process by the same signal, so that TVNDEXIN sees a
+// program ended by Ctrl-C.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dosprogs {
+
+struct ToolCall {
+    std::string program;                 // a name looked up in PATH, or a path
+    std::vector<std::string> args;       // argv[1..]
+    std::vector<std::string> setEnv;     // "NAME=value", added or replacing
+    std::vector<std::string> unsetEnv;   // names removed
+    std::string cwd;                     // working directory ("" = ours)
+
+    enum class Input { Null, Text, Inherit };
+    Input input = Input::Null;
+    std::string inputText;               // for Input::Text (then end of input)
+
+    enum class Output { Inherit, Capture, Discard };
+    Output output = Output::Inherit;     // standard output; standard error is always inherited
+    bool stderrToOutput = false;         // standard error joins the captured/discarded output
+
+    bool newSession = false;             // setsid(): no controlling terminal
+    int timeoutSeconds = 0;              // 0 = wait as long as it runs
+};
+
+struct ToolResult {
+    bool started = false;
+    int startErrno = 0;
+    bool exited = false;                 // ended normally
+    int code = -1;                       // exit code when exited
+    int signal = 0;                      // signal that ended it
+    bool timedOut = false;               // killed by us after timeoutSeconds
+    std::string output;                  // captured standard output
+    bool ok() const { return exited && code == 0; }
+};
+
+// Builds the environment a tool gets (tests look at it without starting anything).
+std::vector<std::string> toolEnvironment(const ToolCall& call);
+
+ToolResult runTool(const ToolCall& call);
+
+// Sets up SIGINT/SIGTERM handling (call first in main).
+void installInterruptHandling();
+// True once SIGINT or SIGTERM arrived.
+bool interrupted();
+// Registers a clean-up run before the process dies of an interrupt; returns an id.
+int addCleanup(std::function<void()> fn);
+void removeCleanup(int id);
+// Runs the clean-ups and ends the process by the signal that interrupted it.
+[[noreturn]] void dieOfInterrupt();
+
+// True when standard input is a terminal (a question can be asked there).
+bool haveTerminal();
+
+}  // namespace dosprogs

@@ -1,0 +1,139 @@
+#include "winprogs.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <QUrl>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "dospaths.h"
+#include "dosexec/critical_error.h"
+#include "platform/dospath.h"
+#include "platform/launcher.h"
+#include "platform/msgbox.h"
+#include "spawn.h"
+
+namespace dosprogs {
+
+namespace {
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+std::string start(int argc, char** argv) {
+    std::string tail = plat::receivedCommandLine(argc, argv);
+    dosexec::forgetCriticalErrorChannel();
+    installInterruptHandling();
+    plat::DosWorld::instance();
+    return tail;
+}
+
+}  // namespace
+
+std::string windowsFileArgument(std::string_view tail) {
+    std::string s(tail);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.erase(s.begin());
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::vector<std::string> terminalCommand(const std::string& shell) {
+    std::string sh = shell.empty() ? "/bin/sh" : shell;
+    return {"xterm", "-title", "MS-DOS Prompt", "-e", sh};
+}
+
+void tellFailure(const std::string& program, const std::string& text) {
+    std::cerr << program << ": " << text << "\n";
+    if (!haveDisplay()) return;
+    int argc = 1;
+    char name[] = "tolvane";
+    char* argv[] = {name, nullptr};
+    QApplication* own = nullptr;
+    if (!QApplication::instance()) own = new QApplication(argc, argv);
+    plat::MsgBox(QString::fromStdString(text), 48, QString::fromStdString(program));
+    delete own;
+}
+
+int runCommandCom(int argc, char** argv) {
+    start(argc, argv);
+    fs::path dir = plat::DosWorld::instance().currentHostDirectory();
+    const char* shell = std::getenv("SHELL");
+    std::vector<std::string> cmd = terminalCommand(shell ? shell : "");
+    if (!haveDisplay()) {
+        tellFailure("command.com", "No display: the terminal window cannot be opened.");
+        return 1;
+    }
+    if (::chdir(dir.c_str()) != 0) {
+        tellFailure("command.com", "Cannot change to " + dir.string() + ": " + std::strerror(errno));
+        return 1;
+    }
+    std::vector<char*> av;
+    for (auto& a : cmd) av.push_back(a.data());
+    av.push_back(nullptr);
+    ::execvp(av[0], av.data());
+    tellFailure("command.com", "Cannot start the terminal (xterm): " + std::string(std::strerror(errno)));
+    return 1;
+}
+
+int runOpener(int argc, char** argv, const char* programName) {
+    std::string file = windowsFileArgument(start(argc, argv));
+    if (file.empty()) {
+        tellFailure(programName, "No file was given to open.");
+        return 1;
+    }
+    HostPath hp = toHost(file);
+    std::error_code ec;
+    if (!hp.exists() || !fs::is_regular_file(hp.path, ec)) {
+        tellFailure(programName, "Cannot find file " + file + ".");
+        return 1;
+    }
+    ToolCall c;
+    c.program = "xdg-open";
+    c.args = {hp.path.string()};
+    c.timeoutSeconds = 60;
+    ToolResult r = runTool(c);
+    if (!r.started) {
+        tellFailure(programName, "Cannot start xdg-open: " + std::string(std::strerror(r.startErrno)));
+        return 1;
+    }
+    if (!r.ok()) {
+        tellFailure(programName, "No program could open " + file + ".");
+        return 1;
+    }
+    return 0;
+}
+
+int runWinhelp(int argc, char** argv) {
+    std::string file = windowsFileArgument(start(argc, argv));
+    HostPath hp = toHost(file);
+    std::error_code ec;
+    if (file.empty() || !hp.exists() || !fs::is_regular_file(hp.path, ec)) {
+        tellFailure("winhelp.exe", "Cannot find the help file " + file + ".");
+        return 1;
+    }
+    if (!haveDisplay()) {
+        tellFailure("winhelp.exe", "No display: the help window cannot be opened.");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QTextBrowser view;
+    view.setWindowTitle(QString::fromStdString(hp.path.filename().string()) + " - Help");
+    view.setOpenExternalLinks(true);
+    view.setSearchPaths({QString::fromStdString(hp.path.parent_path().string())});
+    view.setSource(QUrl::fromLocalFile(QString::fromStdString(hp.path.string())),
+                   QTextDocument::HtmlResource);
+    view.resize(800, 600);
+    view.showMaximized();
+    return app.exec();
+}
+
+}  // namespace dosprogs

@@ -1,0 +1,40 @@
+#pragma once
+// Small facts read straight from a ZIP file: the end record, the archive comment, and the
+// central directory's names, methods and flags.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dosprogs {
+
+struct ZipEntry {
+    std::string name;
+    std::uint16_t method = 0;
+    std::uint16_t flags = 0;          // bit 0: encrypted
+    std::uint64_t size = 0;           // uncompressed
+    bool encrypted() const { return (flags & 1) != 0; }
+};
+
+struct ZipFacts {
+    bool hasEndRecord = false;
+    std::uint64_t endOffset = 0;      // where the end record starts
+    std::uint16_t commentLength = 0;
+    std::uint16_t diskNumber = 0;     // > 0 in the last volume of a split set
+    bool centralRead = false;         // the central directory was read completely
+    std::vector<ZipEntry> entries;
+    bool anyEncrypted() const;
+};
+
+// Reads the end record and (when it lies in this file) the central directory.
+ZipFacts readZipFacts(const std::filesystem::path& file);
+
+// Replaces the archive comment in place. Returns false (errno set) when the file has no end
+// record or cannot be written.
+bool setZipComment(const std::filesystem::path& file, const std::string& comment);
+
+// Turns text into the archive comment PKZIP writes for "-z": every line end becomes CR LF,
+// a DOS end-of-file mark (Ctrl-Z) at the end is dropped, at most 65535 bytes.
+std::string commentFromText(const std::string& text);
+
+}  // namespace dosprogs

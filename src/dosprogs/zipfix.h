@@ -1,0 +1,45 @@
+#pragma once
+// PKZIPFIX and ZIP2EXE.
+//
+// PKZIPFIX: "<archive>" → "pkfixed.zip" in the current directory, rebuilt with zip -FF from
+// every intact member and tested; members that fail the test are left out. A file without
+// any ZIP data leaves no "pkfixed.zip" and ends with 0.
+// ZIP2EXE: "<archive> <destdir>" → "<base>.exe", Info-ZIP's self-extractor stub in front of
+// the archive (offsets adjusted); "-e <program> <destdir>" → "<base>.zip".
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exitmap.h"
+
+namespace dosprogs {
+
+namespace zipfixcode {
+inline constexpr int Ok = 0, CannotCreate = 1, BadZip = 3, DiskFull = 7, CannotOpen = 18,
+                     Interrupted = 255;
+}
+namespace zip2execode {
+inline constexpr int Ok = 0, BadZip = 1, NotZip = 2, CannotOpen = 7, DiskFull = 9,
+                     Unsupported = 12, CannotWrite = 15, Interrupted = 255;
+}
+
+const std::vector<CodeRow>& zipfixExitTable();   // zip -FF → PKZIPFIX
+
+struct Zip2exeRequest {
+    bool reverse = false;      // -e
+    std::string source;
+    std::string destination;   // "" = current directory
+    std::string error;
+};
+Zip2exeRequest parseZip2exe(std::string_view tail);
+
+// Member methods the self-extractor stub can extract.
+bool sfxSupportsMethod(int method);
+
+// Names unzip's test output shows as damaged ("testing: NAME  bad CRC ...").
+std::vector<std::string> damagedMembers(const std::string& unzipTestOutput);
+
+int runPkzipfix(std::string_view tail);
+int runZip2exe(std::string_view tail);
+
+}  // namespace dosprogs

@@ -1,0 +1,87 @@
+#include "mainwin/backup_password.h"
+
+#include <QPainter>
+
+#include "platform/msgbox.h"
+
+namespace mainwin {
+
+using controls::setTwipsGeometry;
+
+namespace {
+
+// A small padlock, 32 x 32.
+QPixmap lockPicture() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 3));
+    p.drawArc(QRectF(9, 3, 14, 16), 0, 180 * 16);
+    p.drawLine(QPointF(9, 11), QPointF(9, 15));
+    p.drawLine(QPointF(23, 11), QPointF(23, 15));
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(214, 170, 40));
+    p.drawRoundedRect(QRectF(5, 14, 22, 16), 2, 2);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(14, 19, 4, 4));
+    p.drawRect(QRectF(15, 22, 2, 5));
+    return pm;
+}
+
+void selectAllOnFocus(controls::TextBox* t) {
+    QObject::connect(t, &controls::TextBox::focusIn, t, [t] { t->selectAll(); });
+}
+
+}  // namespace
+
+Form2::Form2() {
+    setCaption(QStringLiteral("ZIP"));
+    setTwipsSize(4800, 2700);
+    QWidget* b = body();
+    Label1 = new controls::Label(QStringLiteral("Password"), b);
+    Text1 = new controls::TextBox(b);
+    Label2 = new controls::Label(QStringLiteral("Retype password"), b);
+    Text2 = new controls::TextBox(b);
+    Label3 = new controls::Label(QStringLiteral("NB !!! The password is case sensitive !!!"), b);
+    Picture1 = new controls::Picture(lockPicture(), b);
+    Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
+    Command2 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
+    Text1->setPasswordChar(u'*');
+    Text2->setPasswordChar(u'*');
+    Command1->setDefault(true);
+    Command2->setCancel(true);
+
+    setTwipsGeometry(Picture1, 240, 240, 480, 480);
+    setTwipsGeometry(Label1, 960, 120, 2400, 270);
+    setTwipsGeometry(Text1, 960, 390, 2400, 330);
+    setTwipsGeometry(Label2, 960, 840, 2400, 270);
+    setTwipsGeometry(Text2, 960, 1110, 2400, 330);
+    setTwipsGeometry(Command1, 3540, 390, 1080, 390);
+    setTwipsGeometry(Command2, 3540, 1050, 1080, 390);
+    setTwipsGeometry(Label3, 240, 1620, 4320, 300);
+
+    selectAllOnFocus(Text1);
+    selectAllOnFocus(Text2);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    trimSystemMenu();
+    centerForm();
+}
+
+void Form2::Command1_Click() {
+    if (Text1->text() != Text2->text()) {
+        plat::MsgBox(QStringLiteral("The passwords are not equal."), 16, QString());
+        Text1->clear();
+        Text2->clear();
+        Text1->setFocus();
+        return;
+    }
+    Text1->setText(Text2->text());
+    hide();
+}
+
+// The fields keep what they hold.
+void Form2::Command2_Click() { hide(); }
+
+}  // namespace mainwin

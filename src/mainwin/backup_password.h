@@ -1,0 +1,26 @@
+#pragma once
+// The password dialog (Form2) of the backup options. The password lives only in its two fields
+// for the run; it is never written anywhere.
+#include "controls/controls.h"
+
+namespace mainwin {
+
+class Form2 : public controls::Form {
+    Q_OBJECT
+public:
+    Form2();
+
+    controls::Label* Label1;             // "Password"
+    controls::TextBox* Text1;            // the password
+    controls::Label* Label2;             // "Retype password"
+    controls::TextBox* Text2;            // the repetition
+    controls::Label* Label3;
+    controls::Picture* Picture1;
+    controls::CommandButton* Command1;   // "&OK"
+    controls::CommandButton* Command2;   // "&Cancel"
+
+    void Command1_Click();
+    void Command2_Click();
+};
+
+}  // namespace mainwin

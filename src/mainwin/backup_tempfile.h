@@ -1,0 +1,24 @@
+#pragma once
+// The temporary-file dialog (Form7): where PKZIP puts its temporary file.
+#include "controls/controls.h"
+
+namespace mainwin {
+
+class Form7 : public controls::Form {
+    Q_OBJECT
+public:
+    Form7();
+
+    controls::Label* Label1;             // "Temporary file:"
+    controls::Check3D* Check3D1;         // "Use &default drive"
+    controls::DriveListBox* Drive1;
+    controls::Label* Label3;
+    controls::CommandButton* Command2;   // "&Known bug..."
+    controls::CommandButton* Command1;   // "&OK"
+
+    void Drive1_Change();
+    void Command2_Click();
+    void Command1_Click();
+};
+
+}  // namespace mainwin

@@ -1,0 +1,202 @@
+// Keeping the four panels' lists in step, the remembered drives and directories, mode and
+// archiver switching, "Transfer path" and re-reading the lists.
+//
+// Every list reports a change before the statement that made it returns, so the steps below
+// chain exactly as written: setting a drive list moves its directory list, which moves its
+// file list and stores the remembered directory, before the next assignment runs.
+#include "core/driveinfo.h"
+#include "core/shared.h"
+#include "core/state.h"
+#include "mainwin/form1.h"
+
+namespace mainwin {
+
+using namespace controls;
+
+namespace {
+
+constexpr Panel kPanels[] = {Panel::Backup, Panel::Zip, Panel::Lha, Panel::Arj};
+
+Panel panelOfArchiver(int archiver) {
+    switch (archiver) {
+    case 2: return Panel::Lha;
+    case 3: return Panel::Arj;
+    default: return Panel::Zip;
+    }
+}
+
+}  // namespace
+
+void Form1::connectPanelEvents() {
+    for (Panel p : kPanels) {
+        const PanelLists l = lists(p);
+        connect(l.sourceDrive, &DriveListBox::changed, this, [this, p] { sideDriveChanged(p, true); });
+        connect(l.destDrive, &DriveListBox::changed, this, [this, p] { sideDriveChanged(p, false); });
+        connect(l.sourceDir, &DirListBox::changed, this, [this, p] { sideDirChanged(p, true); });
+        connect(l.destDir, &DirListBox::changed, this, [this, p] { sideDirChanged(p, false); });
+        // (Enter in a directory list opens its highlighted entry: the list does that itself.)
+    }
+
+    // A click in an archive list names the archive.
+    const std::pair<FileListBox*, TextBox*> nameOnClick[] = {
+        {File2, Text2}, {File4, Text4}, {File5, Text3}, {File8, Text5}};
+    for (auto [list, field] : nameOnClick)
+        connect(list, &FileListBox::clicked, this, [list, field] { field->setText(list->fileName()); });
+    connect(Text4, &TextBox::enterPressed, this, [this] { File4->setPattern(Text4->text()); });
+
+    // A name field receiving the focus selects its text; "*.ZIP" keeps its extension out.
+    for (TextBox* t : {Text1, Text3, Text4, Text5})
+        connect(t, &TextBox::focusIn, t, [t] { t->selectAll(); });
+    connect(Text2, &TextBox::focusIn, Text2, [this] {
+        const int n = int(Text2->text().size());
+        if (n >= 4) Text2->select(0, n - 4);
+    });
+
+    connect(Command5, &CommandButton::clicked, this, [this] { transferPath(Panel::Backup); });
+    connect(Command16, &CommandButton::clicked, this, [this] { transferPath(Panel::Zip); });
+    connect(Command15, &CommandButton::clicked, this, [this] { transferPath(Panel::Lha); });
+    connect(Command12, &CommandButton::clicked, this, [this] { transferPath(Panel::Arj); });
+
+    connect(Option3D4, &Option3D::clicked, this, &Form1::backupSelected);
+    connect(Option3D5, &Option3D::clicked, this, &Form1::restoreSelected);
+    connect(Option3D1, &Option3D::clicked, this, [this] { archiverClicked(1); });
+    connect(Option3D2, &Option3D::clicked, this, [this] { archiverClicked(2); });
+    connect(Option3D3, &Option3D::clicked, this, [this] { archiverClicked(3); });
+}
+
+// ---- change steps ----------------------------------------------------------------------------
+
+void Form1::sideDriveChanged(Panel p, bool source) {
+    const PanelLists l = lists(p);
+    DriveListBox* drive = source ? l.sourceDrive : l.destDrive;
+    DirListBox* dir = source ? l.sourceDir : l.destDir;
+    if (!source) l.freeSpace->setText(core::DriveFreeText(drive->drive()));
+    // While a drive list is being set back (below), its directory list stays where it is.
+    if (!fallingBack_) {
+        if (!dir->setPath(drive->drive())) {
+            // A drive that is not ready: back to the directory list's drive, without a word.
+            fallingBack_ = true;
+            drive->setDrive(dir->path());
+            fallingBack_ = false;
+            return;
+        }
+        if (source) remembered.sourceDrive = drive->drive();
+        else core::G().destinationDrive = drive->drive();
+    }
+    if (p == Panel::Backup && !source) archiveDriveChanged();
+}
+
+void Form1::sideDirChanged(Panel p, bool source) {
+    const PanelLists l = lists(p);
+    DirListBox* dir = source ? l.sourceDir : l.destDir;
+    (source ? l.sourceFile : l.destFile)->setPath(dir->path());
+    (source ? remembered.sourceDir : remembered.destinationDir) = dir->path();
+}
+
+// The remembered values in the order source drive, source directory, destination drive,
+// destination directory; each is read only when its turn comes, after the changes the earlier
+// ones caused. Stops at the first that fails (a drive that is not ready, a directory gone).
+bool Form1::applyRemembered(Panel p) {
+    const PanelLists l = lists(p);
+    if (!l.sourceDrive->setDrive(remembered.sourceDrive)) return false;
+    if (!l.sourceDir->setPath(remembered.sourceDir)) return false;
+    if (!l.destDrive->setDrive(core::G().destinationDrive)) return false;
+    if (!l.destDir->setPath(remembered.destinationDir)) return false;
+    return true;
+}
+
+// The panel's two directory lists and two file lists from disk.
+bool Form1::rereadPanelLists(Panel p) {
+    const PanelLists l = lists(p);
+    l.sourceDir->refresh();
+    l.destDir->refresh();
+    const bool sourceOk = l.sourceFile->refresh();
+    const bool destOk = l.destFile->refresh();
+    return sourceOk && destOk;
+}
+
+void Form1::showOnly(Panel shown) {
+    // Show first, then hide the others, so that one panel is always showing.
+    lists(shown).frame->show();
+    for (Panel p : kPanels)
+        if (p != shown) lists(p).frame->hide();
+}
+
+// ---- mode and archiver -----------------------------------------------------------------------
+
+void Form1::backupSelected() {
+    // 1.
+    for (Option3D* o : {Option3D1, Option3D2, Option3D3}) o->setValue(false);
+    showOnly(Panel::Backup);
+    for (Option3D* o : {Option3D1, Option3D2, Option3D3}) o->setEnabled(false);
+    // 2.
+    if (!applyRemembered(Panel::Backup)) core::ResetDestinationDrive();
+    // 3.
+    const bool reread = rereadPanelLists(Panel::Backup);
+    UpdateFreeSpaceCaptions(*this);
+    Label11->setText(QStringLiteral("0 files selected"));
+    if (!reread) core::ResetDestinationDrive();
+}
+
+void Form1::restoreSelected() {
+    // 1.
+    for (Option3D* o : {Option3D1, Option3D2, Option3D3}) o->setEnabled(true);
+    // 2. The panel of the archiver already chosen, if any.
+    const std::pair<Option3D*, Panel> archivers[] = {
+        {Option3D1, Panel::Zip}, {Option3D2, Panel::Lha}, {Option3D3, Panel::Arj}};
+    for (auto [option, panel] : archivers) {
+        if (!option->value()) continue;
+        showOnly(panel);
+        if (!applyRemembered(panel) || !rereadPanelLists(panel)) core::ResetDestinationDrive();
+    }
+    // 3.
+    UpdateFreeSpaceCaptions(*this);
+    // 4. Chosen from the option: the archiver used last (ZIP the first time).
+    if (remembered.menuSelection == 0) {
+        switch (remembered.lastRestoreArchiver) {
+        case 2: Option3D2->setValue(true); break;
+        case 3: Option3D3->setValue(true); break;
+        default: Option3D1->setValue(true); break;
+        }
+    }
+    // 5.
+    remembered.menuSelection = 0;
+}
+
+void Form1::archiverClicked(int archiver) {
+    const Panel panel = panelOfArchiver(archiver);
+    showOnly(panel);
+    if (!applyRemembered(panel)) core::ResetDestinationDrive();
+    if (!rereadPanelLists(panel)) core::ResetDestinationDrive();
+    UpdateFreeSpaceCaptions(*this);
+    remembered.lastRestoreArchiver = archiver;
+}
+
+void Form1::menuRestore(int archiver) {
+    remembered.menuSelection = 1;
+    if (!Option3D5->value()) Option3D5->setValue(true);   // the Restore steps, no automatic choice
+    Option3D* wanted = archiver == 2 ? Option3D2 : archiver == 3 ? Option3D3 : Option3D1;
+    if (!wanted->value()) wanted->setValue(true);           // its click steps
+    remembered.menuSelection = 0;
+}
+
+void Form1::menuBackup() { Option3D4->setValue(true); }
+
+// ---- transfer path, re-reading ---------------------------------------------------------------
+
+void Form1::transferPath(Panel p) {
+    const PanelLists l = lists(p);
+    // Each step that fails (a drive not ready) is skipped.
+    l.destDrive->setDrive(l.sourceDrive->drive());
+    l.destDir->setPath(l.sourceDir->path());
+}
+
+void Form1::rereadCurrentDrives() {
+    const Panel p = visiblePanel();
+    rereadPanelLists(p);
+    const PanelLists l = lists(p);
+    l.freeSpace->setText(core::DriveFreeText(l.destDrive->drive()));
+    if (p == Panel::Backup) Label11->setText(QStringLiteral("0 files selected"));
+}
+
+}  // namespace mainwin

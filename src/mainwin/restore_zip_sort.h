@@ -1,0 +1,30 @@
+#pragma once
+// "Sort by:" (Form8): the order in which PKUNZIP restores the members. The choice stays for
+// the rest of the run.
+#include "controls/controls.h"
+#include "core/restorejob.h"
+
+namespace mainwin {
+
+class Form8 : public controls::Form {
+    Q_OBJECT
+public:
+    Form8();
+
+    controls::Label* Label1;             // "Sort by:"
+    controls::Option3D* Option3D7;       // "N&o sorting" (selected at start)
+    controls::Option3D* Option3D6;       // "&Percentage"  -ep
+    controls::Option3D* Option3D5;       // "&Size"        -es
+    controls::Option3D* Option3D4;       // "&Name"        -en
+    controls::Option3D* Option3D3;       // "&Extension"   -ee
+    controls::Option3D* Option3D2;       // "&Date"        -ed
+    controls::Option3D* Option3D1;       // "&Checksum"    -ec
+    controls::CommandButton* Command1;   // "&OK"
+
+    // The option selected; None when "N&o sorting" (or, oddly, nothing) is.
+    core::ZipSort sortOrder() const;
+
+    void Command1_Click();
+};
+
+}  // namespace mainwin

@@ -1,0 +1,55 @@
+#include "e2e_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/dospath.h"
+#include "platform/prefix.h"
+
+namespace dosprogs_test {
+
+DosRun runDos(const std::string& program, const std::string& tail, const std::string& stdinText,
+              int timeoutSeconds) {
+    dosprogs::ToolCall c;
+    c.program = (plat::binDir() / program).string();
+    plat::DosWorld& w = plat::DosWorld::instance();
+    c.setEnv = w.exportEnvironment();
+    c.setEnv.push_back("TOLVANE_CMDLINE=" + tail);
+    c.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    c.cwd = w.currentHostDirectory().string();
+    c.input = stdinText.empty() ? dosprogs::ToolCall::Input::Null : dosprogs::ToolCall::Input::Text;
+    c.inputText = stdinText;
+    c.output = dosprogs::ToolCall::Output::Capture;
+    c.stderrToOutput = true;
+    c.newSession = true;
+    c.timeoutSeconds = timeoutSeconds;
+    dosprogs::ToolResult r = dosprogs::runTool(c);
+    DosRun d;
+    d.code = r.exited ? r.code : -1;
+    d.signal = r.signal;
+    d.timedOut = r.timedOut;
+    d.output = r.output;
+    return d;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& content) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = char(gen() & 0xFF);
+    return s;
+}
+
+}  // namespace dosprogs_test

@@ -1,0 +1,26 @@
+#pragma once
+// Running the stand-ins as TVNDEXIN would: the command tail in TOLVANE_CMDLINE, the DOS world
+// in the environment, the DOS current directory as working directory.
+#include <filesystem>
+#include <string>
+
+#include "dosprogs/spawn.h"
+
+namespace dosprogs_test {
+
+struct DosRun {
+    int code = -1;        // errorlevel when it ended normally
+    int signal = 0;       // signal that ended it
+    bool timedOut = false;
+    std::string output;   // standard output and error
+};
+
+// `stdinText` empty: standard input is /dev/null. The program never gets a terminal.
+DosRun runDos(const std::string& program, const std::string& tail, const std::string& stdinText = {},
+              int timeoutSeconds = 120);
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& content);
+std::string randomBytes(std::size_t n, unsigned seed);
+
+}  // namespace dosprogs_test

@@ -1,0 +1,76 @@
+#pragma once
+// A main window on a fresh prefix for the backup panel's tests: DOS jobs run without a window,
+// the first-run questions are answered, and every dialog of the backup panel starts anew.
+#include <QCoreApplication>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "controls/formbase.h"
+#include "core/state.h"
+#include "mainwin/backup_advanced.h"
+#include "mainwin/backup_compression.h"
+#include "mainwin/backup_password.h"
+#include "mainwin/backup_selectfiles.h"
+#include "mainwin/backup_tempfile.h"
+#include "mainwin/form1.h"
+#include "platform/dospath.h"
+#include "platform/msgbox.h"
+#include "selection/morefiles.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+namespace backuptest {
+
+class BackupWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = std::make_unique<testsupport::TempPrefix>();
+        prefix->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
+        core::ResetProgramState();
+        boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
+        boxes->expect(plat::IDOK);   // "Please configure the program."
+        boxes->expect(plat::IDNO);   // open the help file?
+        f = &mainwin::form1();
+        boxes->clear();
+    }
+    void TearDown() override {
+        controls::unload<mainwin::Form18>();
+        controls::unload<mainwin::Form19>();
+        controls::unload<mainwin::Form2>();
+        controls::unload<mainwin::Form7>();
+        controls::unload<mainwin::Form5>();
+        controls::unload<mainwin::Form4>();
+        controls::unload<selection::MoreFilesDialog>();
+        controls::unload<mainwin::Form1>();
+        QCoreApplication::processEvents();
+        boxes.reset();
+        prefix.reset();
+    }
+
+    // Opens a source directory of drive C: in the backup panel.
+    void openSource(const QString& dosDir) {
+        ASSERT_TRUE(f->Drive1->setDrive(QStringLiteral("c:")));
+        ASSERT_TRUE(f->Dir1->setPath(dosDir));
+        ASSERT_EQ(f->File1->path().toLower(), dosDir.toLower());
+    }
+    int entryIndex(const QString& name) const {
+        for (int i = 0; i < f->File1->listCount(); ++i)
+            if (f->File1->list(i) == name) return i;
+        return -1;
+    }
+    // A user's click on an entry of the source file list.
+    void clickFile(const QString& name, bool toggleSelection = true) {
+        int i = entryIndex(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        f->File1->setListIndex(i);
+        if (toggleSelection) f->File1->setSelected(i, !f->File1->isSelected(i));
+        emit f->File1->clicked();
+    }
+
+    std::unique_ptr<testsupport::TempPrefix> prefix;
+    std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
+    mainwin::Form1* f = nullptr;
+};
+
+}  // namespace backuptest

@@ -1,0 +1,263 @@
+// The four panels kept in step: change steps, remembered drives and directories, mode and
+// archiver switching by options and menu, the silent fall-back of a drive that is not ready,
+// "Transfer path", the name fields, free-space captions and re-reading.
+#include "form1_fixture.h"
+
+namespace form1test {
+namespace {
+
+using mainwin::Panel;
+
+class PanelsTest : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        startWithSettings();
+        ASSERT_TRUE(boxes->boxes().empty());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join(u'|').toStdString();
+        Form1Test::TearDown();
+    }
+    int shownCount() const {
+        int n = 0;
+        for (Panel p : {Panel::Backup, Panel::Zip, Panel::Lha, Panel::Arj}) n += f->panelShown(p);
+        return n;
+    }
+    // A user choosing an entry of a drive list.
+    static void pick(controls::DriveListBox* d, char driveLetter) {
+        for (int i = 0; i < d->count(); ++i)
+            if (d->itemText(i).startsWith(QLatin1Char(driveLetter))) {
+                d->setCurrentIndex(i);
+                return;
+            }
+        FAIL() << "no drive " << driveLetter;
+    }
+    static int entry(controls::FileListBox* l, const QString& name) {
+        for (int i = 0; i < l->listCount(); ++i)
+            if (l->list(i) == name) return i;
+        return -1;
+    }
+};
+
+TEST_F(PanelsTest, FirstRestoreSelectsZipThenTheArchiverUsedLast) {
+    f->Option3D5->setValue(true);
+    EXPECT_TRUE(f->Option3D1->value());
+    EXPECT_TRUE(f->panelShown(Panel::Zip));
+    EXPECT_EQ(shownCount(), 1);
+    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) EXPECT_TRUE(o->isEnabled());
+
+    f->Option3D2->setValue(true);   // LZH
+    EXPECT_TRUE(f->panelShown(Panel::Lha));
+    EXPECT_EQ(f->remembered.lastRestoreArchiver, 2);
+
+    f->Option3D4->setValue(true);   // Backup
+    EXPECT_TRUE(f->panelShown(Panel::Backup));
+    EXPECT_EQ(shownCount(), 1);
+    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) {
+        EXPECT_FALSE(o->value());
+        EXPECT_FALSE(o->isEnabled());
+    }
+    EXPECT_EQ(f->Label11->caption(), QStringLiteral("0 files selected"));
+
+    f->Option3D5->setValue(true);   // Restore again: LZH
+    EXPECT_TRUE(f->Option3D2->value());
+    EXPECT_TRUE(f->panelShown(Panel::Lha));
+    EXPECT_EQ(shownCount(), 1);
+}
+
+TEST_F(PanelsTest, MenuArjFromTheZipPanelGoesStraightThere) {
+    f->mnuzip->trigger();
+    ASSERT_TRUE(f->panelShown(Panel::Zip));
+    f->mnuarj->trigger();
+    EXPECT_TRUE(f->panelShown(Panel::Arj));
+    EXPECT_EQ(shownCount(), 1);
+    EXPECT_TRUE(f->Option3D5->value());
+    EXPECT_TRUE(f->Option3D3->value());
+    EXPECT_FALSE(f->Option3D1->value());
+    EXPECT_EQ(f->remembered.menuSelection, 0);
+}
+
+TEST_F(PanelsTest, MenuChoiceWinsOverTheRememberedArchiver) {
+    f->mnuarj->trigger();
+    ASSERT_EQ(f->remembered.lastRestoreArchiver, 3);
+    f->mnubackup->trigger();
+    ASSERT_TRUE(f->panelShown(Panel::Backup));
+    f->mnuzip->trigger();   // from Backup: Restore without the automatic ARJ, then ZIP
+    EXPECT_TRUE(f->panelShown(Panel::Zip));
+    EXPECT_TRUE(f->Option3D1->value());
+    EXPECT_FALSE(f->Option3D3->value());
+    EXPECT_EQ(f->remembered.lastRestoreArchiver, 1);
+    EXPECT_EQ(f->remembered.menuSelection, 0);
+}
+
+TEST_F(PanelsTest, DirectoryChangeOnTheSameDriveCarriesOver) {
+    f->mnuzip->trigger();
+    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("c:\\docs")));
+    EXPECT_EQ(f->File4->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("c:\\docs"));
+    ASSERT_TRUE(f->Dir3->setPath(QStringLiteral("c:\\docs\\sub")));
+
+    f->Option3D3->setValue(true);   // ARJ, whose source list already shows drive C:
+    EXPECT_EQ(f->Dir8->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->File8->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->Dir7->path(), QStringLiteral("c:\\docs\\sub"));
+
+    f->Option3D4->setValue(true);   // and the backup panel
+    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\docs\\sub"));
+}
+
+TEST_F(PanelsTest, DirectoryChangeOnAnotherDriveGivesThatDrivesCurrentDirectory) {
+    f->mnuzip->trigger();
+    pick(f->Drive4, 'e');
+    ASSERT_EQ(letter(f->Drive4), QStringLiteral("e"));
+    EXPECT_EQ(f->Dir4->path(), QStringLiteral("e:\\"));
+    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("e:\\work")));
+    EXPECT_EQ(f->remembered.sourceDrive.left(1), QStringLiteral("e"));
+    EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("e:\\work"));
+
+    // The ARJ panel still shows drive C:. Moving it to E: opens E:'s current directory (its
+    // root) and that replaces the remembered directory before it is applied.
+    f->Option3D3->setValue(true);
+    EXPECT_EQ(letter(f->Drive8), QStringLiteral("e"));
+    EXPECT_EQ(f->Dir8->path(), QStringLiteral("e:\\"));
+    EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("e:\\"));
+}
+
+TEST_F(PanelsTest, NotReadyDriveFallsBackSilently) {
+    ASSERT_TRUE(f->Dir1->setPath(QStringLiteral("c:\\docs")));
+    pick(f->Drive1, 'f');
+    EXPECT_EQ(letter(f->Drive1), QStringLiteral("c"));
+    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->remembered.sourceDrive.left(1), QStringLiteral("c"));
+
+    mainwin::UpdateFreeSpaceCaptions(*f);
+    const QString before = f->Label1->caption();
+    ASSERT_FALSE(before.isEmpty());
+    pick(f->Drive2, 'f');
+    EXPECT_EQ(letter(f->Drive2), QStringLiteral("c"));
+    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("c"));
+    EXPECT_EQ(f->Label1->caption(), before);   // back to drive C:'s free space
+    // (no message box: the fixture's TearDown checks that none came)
+}
+
+TEST_F(PanelsTest, FailedSwitchResetsTheDestinationDrive) {
+    core::G().destinationDrive = QStringLiteral("f:");   // remembered, then unplugged
+    f->mnuzip->trigger();
+    EXPECT_TRUE(f->panelShown(Panel::Zip));
+    EXPECT_EQ(core::G().destinationDrive, QStringLiteral("d:"));
+    EXPECT_EQ(letter(f->Drive3), QStringLiteral("c"));
+}
+
+TEST_F(PanelsTest, TransferPathCopiesTheSourceSide) {
+    f->mnuzip->trigger();
+    pick(f->Drive4, 'e');
+    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("e:\\work")));
+    f->Command16->click();
+    EXPECT_EQ(letter(f->Drive3), QStringLiteral("e"));
+    EXPECT_EQ(f->Dir3->path(), QStringLiteral("e:\\work"));
+    EXPECT_EQ(f->File3->path(), QStringLiteral("e:\\work"));
+    EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("e"));
+    EXPECT_EQ(f->remembered.destinationDir, QStringLiteral("e:\\work"));
+}
+
+TEST_F(PanelsTest, ArchiveListsNameTheArchiveAndEnterSetsThePattern) {
+    f->mnuzip->trigger();
+    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("c:\\docs")));
+    const int i = entry(f->File4, QStringLiteral("old.zip"));
+    ASSERT_GE(i, 0);
+    f->File4->setListIndex(i);
+    emit f->File4->clicked();
+    EXPECT_EQ(f->Text4->text(), QStringLiteral("old.zip"));
+
+    f->Text4->setText(QStringLiteral("n*.zip"));
+    emit f->Text4->enterPressed();
+    EXPECT_EQ(f->File4->pattern(), QStringLiteral("n*.zip"));
+    EXPECT_EQ(f->File4->listCount(), 1);
+    EXPECT_EQ(f->File4->list(0), QStringLiteral("new.zip"));
+}
+
+TEST_F(PanelsTest, NameFieldsSelectOnFocus) {
+    struct Case {
+        const char* text;
+        const char* selected;
+    };
+    for (const Case& c : {Case{"BACKUP.ZIP", "BACKUP"}, Case{"Z", ""}, Case{".ZIP", ""}}) {
+        f->Text2->setText(QString::fromLatin1(c.text));
+        emit f->Text2->focusIn();
+        EXPECT_EQ(f->Text2->selText(), QString::fromLatin1(c.selected)) << c.text;
+    }
+    f->Text1->setText(QStringLiteral("*.doc"));
+    emit f->Text1->focusIn();
+    EXPECT_EQ(f->Text1->selText(), QStringLiteral("*.doc"));
+}
+
+TEST_F(PanelsTest, FreeSpaceCaptionsOfTheShowingPanel) {
+    core::SetFreeBytesSource([](int drive) -> std::int64_t {
+        if (drive == 3) return 2500000;   // C:
+        if (drive == 5) return 999;       // E:
+        return -1;
+    });
+    mainwin::UpdateFreeSpaceCaptions(*f);
+    EXPECT_EQ(f->Label1->caption(), QStringLiteral("2.50 Mb free"));
+    f->Label4->setCaption(QString());
+
+    f->mnuzip->trigger();
+    EXPECT_EQ(f->Label4->caption(), QStringLiteral("2.50 Mb free"));
+    pick(f->Drive3, 'e');   // a destination drive change sets its caption first
+    EXPECT_EQ(f->Label4->caption(), QStringLiteral("999 bytes free"));
+
+    // No panel showing: nothing changes.
+    f->Frame3D2->hide();
+    f->Label4->setCaption(QStringLiteral("unchanged"));
+    mainwin::UpdateFreeSpaceCaptions(*f);
+    mainwin::RefreshPanelLists(*f);
+    EXPECT_EQ(f->Label4->caption(), QStringLiteral("unchanged"));
+}
+
+TEST_F(PanelsTest, RereadAndRefreshPickUpNewFiles) {
+    ASSERT_TRUE(f->Dir1->setPath(QStringLiteral("c:\\docs")));
+    f->Label11->setCaption(QStringLiteral("3 files selected."));
+    prefix->writeFile("drive_c/docs/later.txt", "x");
+    prefix->writeFile("drive_c/docs/newdir/x.txt", "x");
+    EXPECT_LT(entry(f->File1, QStringLiteral("later.txt")), 0);
+    f->mnureread->trigger();
+    EXPECT_GE(entry(f->File1, QStringLiteral("later.txt")), 0);
+    EXPECT_EQ(f->Label11->caption(), QStringLiteral("0 files selected"));
+    bool sawDir = false;
+    for (int i = 0; i < f->Dir1->listCount(); ++i)
+        sawDir |= f->Dir1->list(i) == QStringLiteral("c:\\docs\\newdir");
+    EXPECT_TRUE(sawDir);
+
+    // RefreshPanelLists re-reads the showing panel only.
+    f->mnuarj->trigger();
+    ASSERT_TRUE(f->Dir8->setPath(QStringLiteral("c:\\docs")));
+    f->File8->setPattern(QStringLiteral("*.*"));
+    prefix->writeFile("drive_c/docs/third.txt", "x");
+    mainwin::RefreshPanelLists(*f);
+    EXPECT_GE(entry(f->File8, QStringLiteral("third.txt")), 0);
+    EXPECT_LT(entry(f->File1, QStringLiteral("third.txt")), 0);
+}
+
+TEST_F(PanelsTest, ArchiveDriveOnAFloppyOffersMultipleDisks) {
+    pick(f->Drive2, 'a');
+    ASSERT_EQ(letter(f->Drive2), QStringLiteral("a"));
+    EXPECT_TRUE(f->Check3D1->isEnabled());
+    f->Check3D1->setValue(1);
+    pick(f->Drive2, 'c');
+    EXPECT_FALSE(f->Check3D1->isEnabled());
+    EXPECT_EQ(f->Check3D1->value(), 1);
+    EXPECT_FALSE(f->Check3D4->isEnabled());
+    EXPECT_TRUE(f->Check3D13->isEnabled());
+    pick(f->Drive2, 'a');
+    EXPECT_TRUE(f->Check3D1->isEnabled());
+    EXPECT_TRUE(f->Check3D4->isEnabled());
+    EXPECT_TRUE(f->Check3D5->isEnabled());
+    EXPECT_FALSE(f->Check3D13->isEnabled());
+    EXPECT_FALSE(f->Check3D14->isEnabled());
+}
+
+}  // namespace
+}  // namespace form1test

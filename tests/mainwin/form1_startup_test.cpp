@@ -1,0 +1,255 @@
+// Start-up of the main window with and without a settings file, the start-up picture, the
+// help line's heights and shut-down.
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <filesystem>
+
+#include <QImage>
+#include <set>
+
+#include "form1_fixture.h"
+#include "mainwin/pictures.h"
+
+namespace form1test {
+namespace {
+
+namespace fs = std::filesystem;
+using controls::twipsToPixels;
+
+const char* const kHelpQuestion =
+    "Tolvane help-file contains some of the following topics:\r"
+    "\r"
+    "      -How to configure\r"
+    "      -How to backup\r"
+    "      -Special examples and range of uses\r"
+    "      -Features of Tolvane\r"
+    "      -What's new\r"
+    "      -Disclaimers\r"
+    "      -How to speed up Tolvane\r"
+    "      -Limitations of Tolvane\r"
+    "\r"
+    "\r"
+    "Do you want to open the help file?\r"
+    "You can later read it by pressing [F1]";
+
+TEST_F(Form1Test, FirstRunAsksAndStartsWithTheDefaults) {
+    boxes->expect(plat::IDOK);
+    boxes->expect(plat::IDNO);
+    core::G().pkzipDir = QStringLiteral("x:\\elsewhere\\");   // must give way to the defaults
+    start();
+
+    ASSERT_EQ(boxes->boxes().size(), 2u);
+    EXPECT_EQ(boxes->boxes()[0].text, QStringLiteral("Please configure the program."));
+    EXPECT_EQ(boxes->boxes()[0].style, 64);
+    EXPECT_EQ(boxes->boxes()[0].title, QStringLiteral("Tolvane"));
+    EXPECT_EQ(boxes->boxes()[1].text, QString::fromUtf8(kHelpQuestion));
+    EXPECT_EQ(boxes->boxes()[1].style, 36);
+    EXPECT_EQ(boxes->boxes()[1].title, QStringLiteral("Tolvane info"));
+
+    const core::ProgramState& g = core::G();
+    EXPECT_EQ(g.pkzipDir, QStringLiteral("c:\\"));
+    EXPECT_EQ(g.compressionLevel, 3);
+    EXPECT_EQ(g.editor, QStringLiteral("internal"));
+    EXPECT_EQ(g.programDir, QStringLiteral("c:\\tolvane\\"));
+    EXPECT_EQ(g.windowsDir, QStringLiteral("c:\\windows\\"));
+    EXPECT_EQ(g.programTitle, QStringLiteral("Tolvane v3.0"));
+    EXPECT_EQ(g.lineBreak, QStringLiteral("\r"));
+    EXPECT_EQ(g.jobBusy, 0);
+
+    EXPECT_EQ(f->caption(), QStringLiteral("Tolvane v3.0"));
+    EXPECT_EQ(f->height(), twipsToPixels(7080));
+    EXPECT_EQ(f->width(), twipsToPixels(7785));
+    EXPECT_FALSE(f->hl->isHidden());
+    EXPECT_EQ(f->hl->caption(), QStringLiteral("Welcome to Tolvane"));
+    // The check boxes of the configuration dialog keep their first state.
+    EXPECT_TRUE(config::configDialog().Check3D2->isChecked());
+    EXPECT_FALSE(config::configDialog().Check3D1->isChecked());
+}
+
+TEST_F(Form1Test, ShortSettingsFileIsTheFirstRunCase) {
+    prefix->writeFile("drive_c/windows/tolvane.ini", "Tolvane v3.0\r\nc:\\\r\nc:\\\r\n");
+    boxes->expect(plat::IDOK);
+    boxes->expect(plat::IDNO);
+    start();
+    ASSERT_EQ(boxes->boxes().size(), 2u);
+    EXPECT_EQ(boxes->boxes()[0].text, QStringLiteral("Please configure the program."));
+}
+
+TEST_F(Form1Test, SettingsFileFillsStateAndDialogsWithoutQuestions) {
+    config::SettingsValues v;
+    v.pkzipDir = QStringLiteral("c:\\pk\\");
+    v.arjDir = QStringLiteral("c:\\arj\\");
+    v.zipCommentDir = QString();   // empty: the program directory
+    v.compression = 1;
+    v.fullScreen = 1;
+    v.helpLine = 0;
+    v.viewers[0] = QStringLiteral("c:\\windows\\write.exe");
+    v.editor = QStringLiteral("c:\\windows\\notepad.exe");
+    startWithSettings(v);
+
+    EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join(u'|').toStdString();
+    const core::ProgramState& g = core::G();
+    EXPECT_EQ(g.pkzipDir, QStringLiteral("c:\\pk\\"));
+    EXPECT_EQ(g.arjDir, QStringLiteral("c:\\arj\\"));
+    EXPECT_EQ(g.zipCommentDir, QStringLiteral("c:\\tolvane\\"));
+    EXPECT_EQ(g.compressionLevel, 1);
+    EXPECT_EQ(g.editor, QStringLiteral("c:\\windows\\notepad.exe"));
+    EXPECT_TRUE(config::configDialog().Check3D1->isChecked());
+    EXPECT_FALSE(config::configDialog().Check3D2->isChecked());
+    EXPECT_EQ(config::viewersDialog().viewerTexts()[0], QStringLiteral("c:\\windows\\write.exe"));
+
+    // Help line value 0: 6775 twips high, no help line.
+    EXPECT_EQ(f->height(), twipsToPixels(6775));
+    EXPECT_TRUE(f->hl->isHidden());
+    // An outside editor: "&Editor" can start it.
+    f->updateMenuStates();
+    EXPECT_TRUE(f->mnueditor->isEnabled());
+}
+
+TEST_F(Form1Test, StartsInBackupModeAtTheRootOfDriveC) {
+    plat::DosWorld::instance().changeDirectory("c:\\docs");
+    startWithSettings();
+    EXPECT_EQ(plat::DosWorld::instance().currentDrive(), 'c');
+    EXPECT_TRUE(f->Option3D4->value());
+    EXPECT_FALSE(f->Option3D5->value());
+    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) {
+        EXPECT_FALSE(o->value());
+        EXPECT_FALSE(o->isEnabled());
+    }
+    EXPECT_TRUE(f->panelShown(mainwin::Panel::Backup));
+    EXPECT_FALSE(f->panelShown(mainwin::Panel::Zip));
+    EXPECT_FALSE(f->panelShown(mainwin::Panel::Lha));
+    EXPECT_FALSE(f->panelShown(mainwin::Panel::Arj));
+    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->File1->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("c:\\"));
+    EXPECT_EQ(letter(f->Drive2), QStringLiteral("c"));
+    EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("c"));
+    // Initial texts and patterns of the panels.
+    EXPECT_EQ(f->Text1->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(f->Text2->text(), QStringLiteral("*.ZIP"));
+    EXPECT_EQ(f->Text4->text(), QStringLiteral("*.zip"));
+    EXPECT_EQ(f->Text5->text(), QStringLiteral("*.a*"));
+    EXPECT_EQ(f->Text3->text(), QStringLiteral("*.lzh"));
+    EXPECT_EQ(f->File2->pattern(), QStringLiteral("*.zip"));
+    EXPECT_EQ(f->File8->pattern(), QStringLiteral("*.a*"));
+    EXPECT_EQ(f->File5->pattern(), QStringLiteral("*.lzh"));
+    // Drive C: is no floppy: one archive on one disk.
+    EXPECT_FALSE(f->Check3D1->isEnabled());
+    // An internal editor does not exist yet: "&Editor" is greyed.
+    f->updateMenuStates();
+    EXPECT_FALSE(f->mnueditor->isEnabled());
+}
+
+TEST_F(Form1Test, HelpLineRoutinesSetBothHeights) {
+    startWithSettings();
+    mainwin::HideHelpLine(*f);
+    EXPECT_EQ(f->height(), twipsToPixels(6775));
+    EXPECT_TRUE(f->hl->isHidden());
+    mainwin::ShowHelpLine(*f);
+    EXPECT_EQ(f->height(), twipsToPixels(7080));
+    EXPECT_FALSE(f->hl->isHidden());
+    EXPECT_EQ(f->width(), twipsToPixels(7785));
+}
+
+TEST_F(Form1Test, StartupPictureShowsOnceAndAClickCloses) {
+    startWithSettings();
+    f->show();
+    f->onActivated();
+    mainwin::StartupPicture* picture = nullptr;
+    if (controls::isLoaded<mainwin::Form34>()) picture = controls::instance<mainwin::Form34>();
+    else if (controls::isLoaded<mainwin::Form33>()) picture = controls::instance<mainwin::Form33>();
+    ASSERT_NE(picture, nullptr);
+    // Chosen by the display's colours: 16-colour displays get Form33.
+    const bool many = core::ColorCount() >= 256;
+    EXPECT_EQ(controls::isLoaded<mainwin::Form34>(), many);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(f->isEnabled());
+    EXPECT_EQ(picture->size(), QSize(300, 150));
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture->Image1, &press);
+    EXPECT_FALSE(picture->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(f->remembered.splashShown, 1);
+
+    f->onActivated();   // activated again: no second picture
+    EXPECT_FALSE(picture->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+}
+
+TEST(Pictures, SixteenColourPicturesKeepToSixteenColours) {
+    auto colours = [](const QPixmap& pm) {
+        const QImage img = pm.toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) seen.insert(img.pixel(x, y));
+        return seen.size();
+    };
+    const QPixmap decoration = mainwin::DecorationPicture();
+    EXPECT_EQ(decoration.size(), QSize(250, 84));
+    EXPECT_LE(colours(decoration), 16u);
+    const QPixmap startup16 = mainwin::StartupPictureImage(false);
+    EXPECT_EQ(startup16.size(), QSize(300, 150));
+    EXPECT_LE(colours(startup16), 16u);
+    EXPECT_GT(colours(mainwin::StartupPictureImage(true)), 16u);
+}
+
+TEST_F(Form1Test, ExitRemovesTheTemporaryFiles) {
+    startWithSettings();
+    prefix->writeFile("drive_c/tvn.tmp", "list");
+    prefix->writeFile("drive_c/tvn2.tmp", "list");
+    prefix->writeFile("drive_c/tvntmp\xC2\xA3#/member.txt", "x");
+    f->show();
+    f->mnuexit->trigger();
+    EXPECT_FALSE(fs::exists(prefix->driveC() / "tvn.tmp"));
+    EXPECT_FALSE(fs::exists(prefix->driveC() / "tvn2.tmp"));
+    EXPECT_FALSE(fs::exists(prefix->driveC() / "tvntmp\xC2\xA3#"));
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(Form1Test, MenuEntriesAndShortcuts) {
+    startWithSettings();
+    struct Entry {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+        bool enabled;
+    };
+    const Entry entries[] = {
+        {f->mnufilemanager, "Tolvane &File Manager", QKeySequence(Qt::Key_F2), false},
+        {f->mnusearch, "File&Search", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+        {f->mnudosshell, "&DosShell", QKeySequence(Qt::CTRL | Qt::Key_D), true},
+        {f->mnueditor, "&Editor", QKeySequence(Qt::Key_F4), false},
+        {f->mnuconfiguration, "&Configuration", QKeySequence(), true},
+        {f->mnuexit, "E&xit", QKeySequence(), true},
+        {f->mnubackup, "&Backup       ", QKeySequence(Qt::Key_F5), true},
+        {f->mnuzip, "&ZIP", QKeySequence(Qt::Key_F6), true},
+        {f->mnulzh, "&LZH", QKeySequence(Qt::Key_F7), true},
+        {f->mnuarj, "&ARJ", QKeySequence(Qt::Key_F8), true},
+        {f->mnuviewzip, "&View ZIP file", QKeySequence(Qt::Key_F3), false},
+        {f->mnuzip2exe, "ZIP <=> &EXE", QKeySequence(), false},
+        {f->mnuzipfix, "&Zelkora", QKeySequence(), false},
+        {f->mnureread, "Re-read current drives", QKeySequence(Qt::CTRL | Qt::Key_R), true},
+        {f->mnuhelp, "&Help [F1]", QKeySequence(), true},
+        {f->mnusysteminfo, "&Systeminfo", QKeySequence(), false},
+        {f->mnuabout, "&About...", QKeySequence(), false},
+    };
+    f->updateMenuStates();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.caption);
+        EXPECT_EQ(e.action->text(), QString::fromUtf8(e.caption));
+        EXPECT_EQ(e.action->shortcut(), e.shortcut);
+        EXPECT_EQ(e.action->isEnabled(), e.enabled);
+    }
+    EXPECT_EQ(f->mnurestore->title(), QStringLiteral("&Restore              "));
+    EXPECT_EQ(f->mnufile->title(), QStringLiteral("&File"));
+    EXPECT_EQ(f->mnuoperation->title(), QStringLiteral("&Operation"));
+    EXPECT_EQ(f->mnuhelpmenu->title(), QStringLiteral("&Help"));
+}
+
+}  // namespace
+}  // namespace form1test

@@ -1,0 +1,198 @@
+// The ARJ and LHA restore panels through the window, against a stand-in that records its
+// command tail and ends with a chosen code: what reaches ARJ and LHA, the "*.a*" and "*.lzh"
+// questions, the two failure paths, the ARJ password that is never asked about, and the dialog
+// chain "Advanced functions:" → "Type password:".
+#include "restore_fixture.h"
+
+namespace restoretest {
+namespace {
+
+class ArjLhaPanels : public RestoreWindow {
+protected:
+    void SetUp() override {
+        RestoreWindow::SetUp();
+        useFake();
+        write("c:\\arc\\a.arj", "x");
+        write("c:\\arc\\a.lzh", "x");
+        mkdir("c:\\dest");
+    }
+    // "c:\tolvane.res" cannot be written: a directory stands in its place.
+    void blockResultFile() { mkdir("c:\\tolvane.res"); }
+};
+
+TEST_F(ArjLhaPanels, WhatReachesArj) {
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    EXPECT_TRUE(f->Command13->isEnabled());
+    EXPECT_TRUE(f->Command14->isEnabled());
+    f->Command13->click();
+    EXPECT_EQ(fakeLog(), " x c:\\arc\\a.arj c:\\dest\\ ");
+
+    f->Check3D10->setValue(1);
+    f->Check3D8->setValue(0);
+    setArjPassword(QStringLiteral("two words"));
+    f->Command13->click();
+    EXPECT_EQ(fakeLog(), " e -g\"two words\" -u c:\\arc\\a.arj c:\\dest\\ ");
+    // The ARJ password is never asked about and stays.
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_EQ(controls::instance<mainwin::Form11>()->password(), "two words");
+}
+
+TEST_F(ArjLhaPanels, WhatReachesLha) {
+    openLha("c:\\arc", "a.lzh", "c:\\dest");
+    EXPECT_TRUE(f->Command7->isEnabled());
+    f->Command7->click();
+    EXPECT_EQ(fakeLog(), " x c:\\arc\\a.lzh c:\\dest\\ ");
+    f->Check3D9->setValue(0);
+    f->Command7->click();
+    EXPECT_EQ(fakeLog(), " e c:\\arc\\a.lzh c:\\dest\\ ");
+}
+
+TEST_F(ArjLhaPanels, WildcardNamesAreConfirmed) {
+    struct Case {
+        int archiver;          // 3 ARJ, 2 LZH
+        const char* name;
+        const char* question;  // nullptr: none
+    };
+    const Case cases[] = {
+        {3, "*.a*", "All ARJ files will be restored!"}, {3, "*.A*", "All ARJ files will be restored!"},
+        {3, "*.arj", nullptr},                          {2, "*.lzh", "All LZH files will be restored!"},
+        {2, "*.LZH", "All LZH files will be restored!"}, {2, "*.lz*", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        if (c.archiver == 3) openArj("c:\\arc", name, "c:\\dest");
+        else openLha("c:\\arc", name, "c:\\dest");
+        auto* execute = c.archiver == 3 ? f->Command13 : f->Command7;
+        forgetFakeLog();
+        if (c.question) {
+            boxes->expect(plat::IDCANCEL);
+            execute->click();
+            EXPECT_EQ(boxes->texts(), QStringList{c.question}) << c.name;
+            EXPECT_EQ(boxes->boxes()[0].style, 65);
+            EXPECT_FALSE(fakeRan()) << c.name;
+            boxes->clear();
+            boxes->expect(plat::IDOK);
+        }
+        execute->click();
+        EXPECT_TRUE(fakeRan()) << c.name;
+        EXPECT_NE(fakeLog().find(std::string("c:\\arc\\") + c.name), std::string::npos);
+        EXPECT_EQ(boxes->boxes().size(), c.question ? 1u : 0u) << c.name;
+        boxes->clear();
+    }
+}
+
+TEST_F(ArjLhaPanels, ArjCodeSixNamesTheArchiveAsTyped) {
+    openArj("c:\\arc", "No Such.ARJ", "c:\\dest");
+    fakeEnds("6");
+    boxes->expect(plat::IDOK);
+    f->Command13->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"Can not find No Such.ARJ"});
+    EXPECT_EQ(boxes->boxes()[0].style, 64);
+}
+
+TEST_F(ArjLhaPanels, BusyRunsNothing) {
+    core::G().jobBusy = 1;
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    boxes->expect(plat::IDOK);
+    f->Command13->click();
+    openLha("c:\\arc", "a.lzh", "c:\\dest");
+    boxes->expect(plat::IDOK);
+    f->Command7->click();
+    core::G().jobBusy = 0;
+    EXPECT_EQ(boxes->texts(),
+              QStringList({"Shell already running.\rPlease wait to shell has finished",
+                           "Shell already running.\rPlease wait to shell has finished"}));
+    EXPECT_FALSE(fakeRan());
+}
+
+TEST_F(ArjLhaPanels, TvndexinMissing) {
+    fs::remove(host("c:\\tolvane\\tvndexin.exe"));
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    boxes->expect(plat::IDOK);
+    f->Command13->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"Can not find ARJ.EXE!\rConfigure program."});
+    EXPECT_EQ(boxes->boxes()[0].style, 48);
+    EXPECT_EQ(beepCount(), 1);
+    boxes->clear();
+
+    openLha("c:\\arc", "a.lzh", "c:\\dest");
+    boxes->expect(plat::IDOK);
+    f->Command7->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
+    EXPECT_EQ(boxes->boxes()[0].style, 48);
+    EXPECT_EQ(beepCount(), 2);
+    EXPECT_EQ(core::G().jobBusy, 0);
+}
+
+TEST_F(ArjLhaPanels, UnreadableResult) {
+    blockResultFile();
+    // ARJ: no message, the lists are re-read.
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    write("c:\\dest\\new.txt", "x");
+    f->Command13->click();
+    EXPECT_TRUE(fakeRan());
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_EQ(beepCount(), 0);
+    EXPECT_TRUE(listed(f->File7, "new.txt"));
+
+    // LHA: beep and the start-failure message; the lists stay.
+    openLha("c:\\arc", "a.lzh", "c:\\dest");
+    write("c:\\dest\\newer.txt", "x");
+    boxes->expect(plat::IDOK);
+    f->Command7->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
+    EXPECT_EQ(beepCount(), 1);
+    EXPECT_FALSE(listed(f->File6, "newer.txt"));
+}
+
+TEST_F(ArjLhaPanels, TablesThroughTheWindow) {
+    // One row of each table that differs between the two: the write-protected disk.
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    fakeEnds("critical");
+    boxes->expect(plat::IDOK);
+    f->Command13->click();
+    openLha("c:\\arc", "a.lzh", "c:\\dest");
+    boxes->expect(plat::IDOK);
+    f->Command7->click();
+    EXPECT_EQ(boxes->texts(), QStringList({"Disk write protected", "Disk write protected."}));
+    EXPECT_FALSE(exists("c:\\tolvane.res"));
+}
+
+TEST_F(ArjLhaPanels, DialogChain) {
+    openArj("c:\\arc", "a.arj", "c:\\dest");
+    f->Command14->click();
+    auto* adv = controls::instance<mainwin::Form10>();
+    EXPECT_TRUE(adv->isVisible());
+    EXPECT_EQ(adv->caption(), "ARJ");
+    EXPECT_EQ(adv->Label1->caption(), "Advanced functions:");
+    EXPECT_FALSE(f->isEnabled());
+
+    adv->Command1->click();
+    auto* pw = controls::instance<mainwin::Form11>();
+    EXPECT_TRUE(pw->isVisible());
+    EXPECT_EQ(pw->caption(), "ARJ");
+    EXPECT_EQ(pw->Label1->caption(), "Type password:");
+    EXPECT_FALSE(adv->isEnabled());
+    pw->Text1->setText(QStringLiteral("kept"));
+    pw->Command1->click();
+    EXPECT_TRUE(adv->isEnabled());
+    EXPECT_EQ(pw->password(), "kept");
+
+    adv->Command1->click();
+    pw->Text1->setText(QStringLiteral("gone"));
+    pw->Command2->click();
+    EXPECT_TRUE(pw->password().isEmpty());
+
+    adv->Command1->click();
+    pw->Text1->setText(QStringLiteral("gone"));
+    pw->close();
+    EXPECT_TRUE(pw->password().isEmpty());
+    EXPECT_TRUE(adv->isEnabled());
+
+    adv->Command3->click();
+    EXPECT_FALSE(adv->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+}
+
+}  // namespace
+}  // namespace restoretest

@@ -1,0 +1,156 @@
+#pragma once
+// A main window on a fresh prefix for the restore panels' tests: DOS jobs run without a window,
+// the first-run questions are answered, every restore dialog starts anew. The stand-in archiver
+// tvn_restore_fake (c:\fake\pkunzip.exe, arj.exe, lha.exe) records its command tail and ends
+// as the test says; the real stand-ins are c:\pkunzip.exe, c:\arj.exe and c:\lha.exe.
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "archtools/form23.h"
+#include "archtools/form30.h"
+#include "controls/formbase.h"
+#include "core/jobs.h"
+#include "core/state.h"
+#include "mainwin/backup_advanced.h"
+#include "mainwin/form1.h"
+#include "mainwin/restore_arj_advanced.h"
+#include "mainwin/restore_arj_password.h"
+#include "mainwin/restore_zip_advanced.h"
+#include "mainwin/restore_zip_password.h"
+#include "mainwin/restore_zip_sort.h"
+#include "platform/dospath.h"
+#include "platform/msgbox.h"
+#include "platform/prefix.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+namespace restoretest {
+
+namespace fs = std::filesystem;
+
+inline int& beepCount() {
+    static int n = 0;
+    return n;
+}
+
+class RestoreWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = std::make_unique<testsupport::TempPrefix>();
+        prefix->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
+        core::ResetProgramState();
+        boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
+        boxes->expect(plat::IDOK);   // "Please configure the program."
+        boxes->expect(plat::IDNO);   // open the help file?
+        f = &mainwin::form1();
+        boxes->clear();
+        beepCount() = 0;
+        previousBeep_ = core::SetErrorBeepHandler([] { ++beepCount(); });
+        unsetenv("TVN_RESTORE_EXIT");
+        setenv("TVN_RESTORE_LOG", (prefix->root() / "fake.log").c_str(), 1);
+    }
+
+    void TearDown() override {
+        core::SetErrorBeepHandler(previousBeep_);
+        unsetenv("TVN_RESTORE_EXIT");
+        unsetenv("TVN_RESTORE_LOG");
+        f = nullptr;
+        controls::unload<mainwin::Form9>();
+        controls::unload<mainwin::Form8>();
+        controls::unload<mainwin::Form6>();
+        controls::unload<mainwin::Form11>();
+        controls::unload<mainwin::Form10>();
+        controls::unload<archtools::Form23>();
+        controls::unload<archtools::Form30>();
+        controls::unload<mainwin::Form4>();
+        controls::unload<mainwin::Form1>();
+        QCoreApplication::processEvents();
+        boxes.reset();
+        prefix.reset();
+    }
+
+    // ---- files ----------------------------------------------------------------------------
+    static fs::path host(const std::string& dosPath) {
+        return plat::DosWorld::instance().resolve(dosPath).host;
+    }
+    static void write(const std::string& dosPath, const std::string& content) {
+        fs::path p = host(dosPath);
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::string read(const std::string& dosPath) { return read(host(dosPath)); }
+    static bool exists(const std::string& dosPath) {
+        return plat::DosWorld::instance().resolve(dosPath).ok();
+    }
+    static void mkdir(const std::string& dosPath) { fs::create_directories(host(dosPath)); }
+
+    // ---- the stand-in that ends with a chosen code -------------------------------------------
+    void useFake() {
+        fs::path dir = prefix->driveC() / "fake";
+        fs::create_directories(dir);
+        for (const char* name : {"pkunzip", "arj", "lha"})
+            fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
+        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
+    }
+    // A number, "ctrl-c" or "critical" (see restore_fake_main.cpp).
+    static void fakeEnds(const std::string& how) { setenv("TVN_RESTORE_EXIT", how.c_str(), 1); }
+    std::string fakeLog() const { return read(prefix->root() / "fake.log"); }
+    bool fakeRan() const { return fs::exists(prefix->root() / "fake.log"); }
+    void forgetFakeLog() const { fs::remove(prefix->root() / "fake.log"); }
+
+    // ---- the panels -------------------------------------------------------------------------
+    void openZip(const QString& src, const QString& archive, const QString& dest) {
+        f->menuRestore(1);
+        ASSERT_TRUE(f->panelShown(mainwin::Panel::Zip));
+        ASSERT_TRUE(f->Dir4->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->Dir3->setPath(dest)) << dest.toStdString();
+        f->Text4->setText(archive);
+    }
+    void openArj(const QString& src, const QString& archive, const QString& dest) {
+        f->menuRestore(3);
+        ASSERT_TRUE(f->panelShown(mainwin::Panel::Arj));
+        ASSERT_TRUE(f->Dir8->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->Dir7->setPath(dest)) << dest.toStdString();
+        f->Text5->setText(archive);
+    }
+    void openLha(const QString& src, const QString& archive, const QString& dest) {
+        f->menuRestore(2);
+        ASSERT_TRUE(f->panelShown(mainwin::Panel::Lha));
+        ASSERT_TRUE(f->Dir5->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->Dir6->setPath(dest)) << dest.toStdString();
+        f->Text3->setText(archive);
+    }
+
+    static bool listed(controls::FileListBox* l, const QString& name) {
+        for (int i = 0; i < l->listCount(); ++i)
+            if (l->list(i) == name) return true;
+        return false;
+    }
+
+    // The password of the ZIP restores / of the ARJ restores, as the user types it.
+    static void setZipPassword(const QString& p) { controls::instance<mainwin::Form9>()->Text1->setText(p); }
+    static QString zipPassword() { return controls::instance<mainwin::Form9>()->Text1->text(); }
+    static void setArjPassword(const QString& p) { controls::instance<mainwin::Form11>()->Text1->setText(p); }
+
+    std::unique_ptr<testsupport::TempPrefix> prefix;
+    std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
+    mainwin::Form1* f = nullptr;
+
+private:
+    core::BeepHandler previousBeep_ = nullptr;
+};
+
+}  // namespace restoretest
