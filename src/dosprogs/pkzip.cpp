@@ -24,6 +24,17 @@ namespace dosprogs {
 
 namespace {
 
+// zip reads a split size of at most eight characters ("9999999k"): use the largest unit that
+// keeps the number short, rounding down so that a volume always fits.
+std::string splitSizeText(std::int64_t bytes) {
+    static const struct { std::int64_t unit; const char* suffix; } units[] = {
+        {1024, "k"}, {1024 * 1024, "m"}, {std::int64_t(1024) * 1024 * 1024, "g"}};
+    for (const auto& u : units)
+        if (bytes / u.unit < 10000000) return std::to_string(bytes / u.unit) + u.suffix;
+    return std::to_string(bytes / (std::int64_t(1024) * 1024 * 1024 * 1024)) + "t";
+}
+
+
 const std::vector<SwitchSpec>& pkzipSwitches() {
     static const std::vector<SwitchSpec> t = {
         {'u', ValueKind::None}, {'&', ValueKind::None}, {'f', ValueKind::None},
@@ -483,7 +494,7 @@ int runPkzip(std::string_view tail) {
             return pkzipcode::DiskFull;
         }
         opts.push_back("-s");
-        opts.push_back(std::to_string(free / 1024) + "k");
+        opts.push_back(splitSizeText(free));
         split = true;
         std::cout << "Volumes are written one after another in " << archDir.string() << "\n";
     }
