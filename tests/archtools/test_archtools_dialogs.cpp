@@ -297,7 +297,7 @@ TEST_F(ArchDialogs, PatternDialogsOfRestore) {
     EXPECT_FALSE(sel->isVisible());
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(sel->Text1->text(), "");
-    EXPECT_EQ(f->List1->selectedRows(), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(f->List1->selectedRows(), (std::vector<int>{0, 1, 2, 4}));   // "c.txt" too
     // The counter waits for the next click in the list.
     EXPECT_EQ(f->Label1->caption(), "0 files selected");
 
