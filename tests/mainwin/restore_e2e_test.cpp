@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "archtools/memberlistbox.h"
 #include "lzh_writer.h"
 #include "restore_fixture.h"
 
@@ -214,6 +215,7 @@ TEST_F(RealRestore, DeleteFilesFromTheBackupPanelsAdvancedFunctions) {
     const int row = rowOf(del->List1, QStringLiteral("top.txt"));
     ASSERT_GE(row, 0);
     del->List1->setSelected(row, true);
+    del->List1->setListIndex(row);   // the entry clicked last is the current one
     boxes->expect(plat::IDOK);
     del->Command2->click();
     ASSERT_EQ(boxes->texts(), QStringList{"OK!"});
@@ -249,6 +251,17 @@ TEST_F(RealRestore, ArjBothWaysWithPassword) {
     EXPECT_FALSE(inOut("sub"));
 }
 
+TEST_F(RealRestore, ArjWithoutThePasswordAsksNobody) {
+    makeArj("t.arj", QStringLiteral("secret"));
+    openArj("c:\\my arcs", "t.arj", "c:\\out dir");
+    boxes->allowAll();
+    const auto started = std::chrono::steady_clock::now();
+    f->Command13->click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(boxes->boxes().size(), 1u) << boxes->texts().join("|").toStdString();
+    EXPECT_NE(read(host("c:\\out dir\\top.txt")), "top from archive");
+}
+
 TEST_F(RealRestore, ArjKeepsExistingFiles) {
     makeArj("t.arj");
     write("c:\\out dir\\top.txt", "mine");
@@ -274,10 +287,10 @@ TEST_F(RealRestore, LhaBothWays) {
     EXPECT_TRUE(listed(f->File6, "top.txt"));
 
     fs::remove_all(host("c:\\out dir"));
-    mkdir("c:\\out dir");
+    write("c:\\out dir\\top.txt", "mine");   // never replaced without the user's yes
     f->Check3D9->setValue(0);
     f->Command7->click();
-    EXPECT_EQ(out("top.txt"), "top from archive");
+    EXPECT_EQ(out("top.txt"), "mine");
     EXPECT_EQ(out("inner.txt"), "inner from archive");
     EXPECT_FALSE(inOut("sub"));
     EXPECT_FALSE(exists("c:\\escape.txt"));
