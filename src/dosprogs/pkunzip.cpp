@@ -214,6 +214,15 @@ namespace {
 
 constexpr std::size_t kNamesPerCall = 5000;
 
+// unzip ends with a warning (1) when it made a directory entry and then skipped every file for
+// a wrong password; nothing was restored then, which is PKUNZIP's 11.
+bool nothingExtractedForPassword(const std::string& output) {
+    if (output.find("incorrect password") == std::string::npos) return false;
+    for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
+        if (output.find(done) != std::string::npos) return false;
+    return true;
+}
+
 int codeOf(const ToolResult& r, bool exists, bool encNoPw) {
     if (!r.started) {
         std::cout << "Cannot run unzip: " << std::strerror(r.startErrno) << "\n";
@@ -335,7 +344,13 @@ int runPkunzip(std::string_view tail) {
         args.insert(args.end(), chunk.begin(), chunk.end());
         args.push_back("-d");
         args.push_back(dest.string());
-        int code = codeOf(runTool(unzipCall(args, password)), true, encNoPw);
+        ToolCall call = unzipCall(args, password);
+        call.output = ToolCall::Output::Tee;
+        call.stderrToOutput = true;   // unzip reports skipped members on standard error
+        ToolResult r = runTool(call);
+        int code = codeOf(r, true, encNoPw);
+        if (code == pkunzipcode::Warning && nothingExtractedForPassword(r.output))
+            code = pkunzipcode::NothingDone;
         if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
         if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)

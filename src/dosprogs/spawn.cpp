@@ -22,6 +22,17 @@ namespace dosprogs {
 
 namespace {
 
+// Writes all of buf to fd (the DOS box); errors end it quietly.
+void writeAll(int fd, const char* buf, std::size_t len) {
+    while (len > 0) {
+        ssize_t w = ::write(fd, buf, len);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        buf += w;
+        len -= std::size_t(w);
+    }
+}
+
 volatile sig_atomic_t g_signal = 0;
 int g_wakePipe[2] = {-1, -1};
 std::map<int, std::function<void()>>& cleanups() {
@@ -143,7 +154,9 @@ ToolResult runTool(const ToolCall& call) {
         res.startErrno = errno;
         return res;
     }
-    if (call.output == ToolCall::Output::Capture && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+    const bool capture =
+        call.output == ToolCall::Output::Capture || call.output == ToolCall::Output::Tee;
+    if (capture && ::pipe2(outPipe, O_CLOEXEC) != 0) {
         res.startErrno = errno;
         closeFd(inPipe[0]);
         closeFd(inPipe[1]);
@@ -176,7 +189,7 @@ ToolResult runTool(const ToolCall& call) {
         else if (call.input == ToolCall::Input::Text) in = inPipe[0];
         if (in >= 0 && in != 0) ::dup2(in, 0);
         int out = -1;
-        if (call.output == ToolCall::Output::Capture) out = outPipe[1];
+        if (capture) out = outPipe[1];
         else if (call.output == ToolCall::Output::Discard) out = ::open("/dev/null", O_WRONLY);
         if (out >= 0) {
             ::dup2(out, 1);
@@ -259,8 +272,12 @@ ToolResult runTool(const ToolCall& call) {
         if (iOut >= 0 && (fds[iOut].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buf[65536];
             ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-            if (r > 0) res.output.append(buf, std::size_t(r));
-            else if (r == 0 || (errno != EAGAIN && errno != EINTR)) closeFd(outPipe[0]);
+            if (r > 0) {
+                res.output.append(buf, std::size_t(r));
+                if (call.output == ToolCall::Output::Tee) writeAll(1, buf, std::size_t(r));
+            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                closeFd(outPipe[0]);
+            }
         }
         pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid) {
@@ -289,8 +306,10 @@ ToolResult runTool(const ToolCall& call) {
     while (outPipe[0] >= 0) {
         char buf[65536];
         ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-        if (r > 0) res.output.append(buf, std::size_t(r));
-        else if (r < 0 && errno == EAGAIN) {
+        if (r > 0) {
+            res.output.append(buf, std::size_t(r));
+            if (call.output == ToolCall::Output::Tee) writeAll(1, buf, std::size_t(r));
+        } else if (r < 0 && errno == EAGAIN) {
             pollfd p{outPipe[0], POLLIN, 0};
             if (::poll(&p, 1, 200) <= 0) closeFd(outPipe[0]);
         } else closeFd(outPipe[0]);

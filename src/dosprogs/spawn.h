@@ -23,7 +23,7 @@ struct ToolCall {
     Input input = Input::Null;
     std::string inputText;               // for Input::Text (then end of input)
 
-    enum class Output { Inherit, Capture, Discard };
+    enum class Output { Inherit, Capture, Discard, Tee };   // Tee: captured and shown as it comes
     Output output = Output::Inherit;     // standard output; standard error is always inherited
     bool stderrToOutput = false;         // standard error joins the captured/discarded output
 

@@ -3,6 +3,8 @@
 // "Transfer path", the name fields, free-space captions and re-reading.
 #include "form1_fixture.h"
 
+#include "core/driveinfo.h"
+
 namespace form1test {
 namespace {
 
@@ -132,6 +134,10 @@ TEST_F(PanelsTest, NotReadyDriveFallsBackSilently) {
     EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\docs"));
     EXPECT_EQ(f->remembered.sourceDrive.left(1), QStringLiteral("c"));
 
+    // Fixed free space per drive, so that other programs writing to the disk meanwhile do not
+    // change the caption under the test.
+    core::SetFreeBytesSource([](int drive) { return std::int64_t(drive) * 1000000; });
+    struct Restore { ~Restore() { core::SetFreeBytesSource(nullptr); } } restore;
     mainwin::UpdateFreeSpaceCaptions(*f);
     const QString before = f->Label1->caption();
     ASSERT_FALSE(before.isEmpty());

@@ -145,10 +145,8 @@ TEST_F(RealRestore, ZipPasswords) {
     boxes->expect(plat::IDNO);
     f->Command6->click();
     ASSERT_EQ(boxes->texts().size(), 2) << boxes->texts().join("|").toStdString();
-    // PKUNZIP's warning (1: some files were password protected) or "nothing restored" (11).
-    const QString wrong = boxes->texts()[0];
-    EXPECT_TRUE(wrong == "No files restored. The archive might be password protected!" ||
-                wrong.contains("password protected")) << wrong.toStdString();
+    // Every member skipped for the password: "nothing restored" (11), not a mere warning.
+    EXPECT_EQ(boxes->texts()[0], "No files restored. The archive might be password protected!");
     EXPECT_EQ(boxes->texts()[1], "Clear password?");
     EXPECT_FALSE(inOut("top.txt"));
     EXPECT_FALSE(inOut("sub\\inner.txt"));
