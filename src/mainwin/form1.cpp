@@ -85,7 +85,7 @@ CommandButton* panelButton(QWidget* parent, const char* name, const char* captio
                                kOptionsWidth - 16, height);
 }
 
-// The buttons whose actions come with the backup and restore commands: shown, greyed out.
+// A button whose window is not part of this program yet: shown, greyed out.
 void greyed(CommandButton* b) { b->setEnabled(false); }
 
 QString withBackslash(QString dir) {
@@ -231,8 +231,6 @@ void Form1::buildBackupPanel() {
                                    kOptionsWidth - 108, 28);
     Command5 = make<CommandButton>(Panel3D6, "Command5", QStringLiteral("Tra&nsfer path ->>>>"), 8,
                                    40, kOptionsWidth - 16, 26);
-    greyed(Command2);   // "Advanced functions:" comes with the backup options
-    greyed(Command4);   // the backup job comes with the backup command
 }
 
 void Form1::buildZipPanel() {
@@ -254,9 +252,6 @@ void Form1::buildZipPanel() {
     Command1 = panelButton(Panel3D2, "Command1", "Restore &parts of file", 116, 30);
     Command8 = panelButton(Panel3D2, "Command8", "&Advanced", 160);
     Command16 = panelButton(Panel3D2, "Command16", "Tran&sfer path ->>>>", 276);
-    greyed(Command6);   // the ZIP restore comes with the restore commands
-    greyed(Command1);   // the archive listing comes with the archive tools
-    greyed(Command8);   // the ZIP restore options come with the restore commands
 }
 
 void Form1::buildArjPanel() {
@@ -276,8 +271,6 @@ void Form1::buildArjPanel() {
     Command13 = panelButton(Panel3D4, "Command13", "&Execute", 80, 30);
     Command14 = panelButton(Panel3D4, "Command14", "&Advanced", 124);
     Command12 = panelButton(Panel3D4, "Command12", "Tran&sfer path ->>>>", 276);
-    greyed(Command13);   // the ARJ restore comes with the restore commands
-    greyed(Command14);   // the ARJ password dialog comes with the restore commands
 }
 
 void Form1::buildLhaPanel() {
@@ -298,7 +291,6 @@ void Form1::buildLhaPanel() {
     Command3->setEnabled(false);
     Command3->hide();
     Command15 = panelButton(Panel3D5, "Command15", "Tran&sfer path ->>>>", 276);
-    greyed(Command7);   // the LHA restore comes with the restore commands
 }
 
 PanelLists Form1::lists(Panel p) const {

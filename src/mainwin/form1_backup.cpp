@@ -94,8 +94,6 @@ void openSelectDialog(Form1& f) {
 }  // namespace
 
 void Form1::connectBackupPanel() {
-    Command2->setEnabled(true);
-    Command4->setEnabled(true);
     connect(Check3D12, &Check3D::clicked, this, [this] { multipleFilesClicked(*this); });
     connect(Check3D3, &Check3D::clicked, this, [this] { recurseClicked(*this); });
     connect(Check3D1, &Check3D::clicked, this, [this] { multiDiskClicked(*this); });

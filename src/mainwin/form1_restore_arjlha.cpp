@@ -96,7 +96,6 @@ void Form1::connectArjLhaPanels() {
     connect(Command14, &QPushButton::clicked, this,
             [this] { controls::instance<Form10>()->showFrom(this); });
     connect(Command7, &QPushButton::clicked, this, [this] { RestoreLha(*this); });
-    for (controls::CommandButton* b : {Command13, Command14, Command7}) b->setEnabled(true);
 }
 
 }  // namespace mainwin

@@ -134,7 +134,6 @@ void Form1::connectZipPanel() {
             [this] { archtools::RestorePartsOfFile(PartialRestoreHostOf(*this)); });
     connect(Command8, &QPushButton::clicked, this,
             [this] { controls::instance<Form6>()->showFrom(this); });
-    for (controls::CommandButton* b : {Command6, Command1, Command8}) b->setEnabled(true);
 }
 
 }  // namespace mainwin
