@@ -69,7 +69,7 @@ void Form44::driveChanged() {
 void Form44::fileClicked() {
     const int i = File1->listIndex();
     if (i < 0) return;
-    Text1->setText(withBackslash(File1->path()) + File1->hostName(i));
+    Text1->setText(core::WithBackslash(File1->path()) + File1->hostName(i));
 }
 
 void Form44::fileDoubleClicked() {

@@ -7,40 +7,11 @@ namespace archtools {
 using core::ExitRow;
 using core::Then;
 
-QString withBackslash(const QString& dir) {
-    return dir.endsWith(QLatin1Char('\\')) ? dir : dir + QLatin1Char('\\');
-}
-
-QString sortSwitch(SortOrder s) {
-    switch (s) {
-    case SortOrder::Checksum: return QStringLiteral(" -ec");
-    case SortOrder::Date: return QStringLiteral(" -ed");
-    case SortOrder::Extension: return QStringLiteral(" -ee");
-    case SortOrder::Name: return QStringLiteral(" -en");
-    case SortOrder::Size: return QStringLiteral(" -es");
-    case SortOrder::Percentage: return QStringLiteral(" -ep");
-    case SortOrder::None: break;
-    }
-    return QString();
-}
-
-QString newerSwitch(bool onlyNewer) { return onlyNewer ? QStringLiteral(" -n") : QString(); }
-
-QString directorySwitch(bool toSubdirs, bool overwrite) {
-    QString s = toSubdirs ? QStringLiteral(" -d") : QString();
-    if (overwrite) s = s.isEmpty() ? QStringLiteral(" -o") : s + QLatin1Char('o');
-    return s;
-}
-
-QString passwordSwitch(const QString& password) {
-    return password.isEmpty() ? QString() : QStringLiteral(" -s") + core::dosArg(password);
-}
-
 core::JobSpec restoreListingJob(const QString& sourceDir, const QString& archiveName) {
     core::JobSpec spec;
     spec.dosProgramDir = core::G().pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = core::dosArg(withBackslash(sourceDir) + archiveName) +
+    spec.arguments = core::dosArg(core::WithBackslash(sourceDir) + archiveName) +
                      QStringLiteral(" -@c:\\tvn.tmp");
     return spec;
 }
@@ -49,10 +20,10 @@ core::JobSpec restoreExtractJob(const RestoreOptions& o) {
     core::JobSpec spec;
     spec.dosProgramDir = core::G().pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = directorySwitch(o.toSubdirs, o.overwrite) + newerSwitch(o.onlyNewer) +
-                     passwordSwitch(o.password) + sortSwitch(o.sort) + QLatin1Char(' ') +
-                     core::dosArg(withBackslash(o.sourceDir) + o.archiveName) + QLatin1Char(' ') +
-                     core::dosArg(withBackslash(o.destinationDir)) +
+    spec.arguments = core::ZipDirectorySwitch(o.toSubdirs, o.overwrite) + core::ZipNewerSwitch(o.onlyNewer) +
+                     core::ZipPasswordSwitch(o.password) + core::ZipSortSwitch(o.sort) + QLatin1Char(' ') +
+                     core::dosArg(core::WithBackslash(o.sourceDir) + o.archiveName) + QLatin1Char(' ') +
+                     core::dosArg(core::WithBackslash(o.destinationDir)) +
                      QStringLiteral(" @c:\\tvn2.tmp ");
     return spec;
 }
@@ -61,7 +32,7 @@ core::JobSpec deleteListingJob(const QString& archiveDir, const QString& archive
     core::JobSpec spec;
     spec.dosProgramDir = core::G().pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip  ");
-    spec.arguments = core::dosArg(withBackslash(archiveDir) + archiveName) +
+    spec.arguments = core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
                      QStringLiteral(" -@c:\\tvn.tmp ");
     return spec;
 }
@@ -71,8 +42,8 @@ core::JobSpec deleteMembersJob(const QString& archiveDir, const QString& archive
     core::JobSpec spec;
     spec.dosProgramDir = core::G().pkzipDir;
     spec.programFile = QStringLiteral("pkzip.exe");
-    spec.arguments = passwordSwitch(password) + QStringLiteral(" -d ") +
-                     core::dosArg(withBackslash(archiveDir) + archiveName) +
+    spec.arguments = core::ZipPasswordSwitch(password) + QStringLiteral(" -d ") +
+                     core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
                      QStringLiteral(" @c:\\tvn2.tmp");
     return spec;
 }

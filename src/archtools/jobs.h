@@ -8,11 +8,12 @@
 
 #include "core/exittables.h"
 #include "core/jobs.h"
+#include "core/restorejob.h"
 
 namespace archtools {
 
 // "Sort by:" of the ZIP restore panel's option dialogs.
-enum class SortOrder { None, Percentage, Size, Name, Extension, Date, Checksum };
+using SortOrder = core::ZipSort;
 
 // What the extraction step needs from the ZIP restore panel and its option dialogs.
 struct RestoreOptions {
@@ -26,14 +27,7 @@ struct RestoreOptions {
     SortOrder sort = SortOrder::None;
 };
 
-// A directory with "\" appended unless it already ends in one.
-QString withBackslash(const QString& dir);
-
-// Switches of the extraction (each with its leading blank, or empty).
-QString sortSwitch(SortOrder s);                      // " -ep" ... " -ec", "" for none
-QString newerSwitch(bool onlyNewer);                  // " -n"
-QString directorySwitch(bool toSubdirs, bool overwrite);   // " -d", " -do", " -o", ""
-QString passwordSwitch(const QString& password);      // " -s" + password
+// The switches of the extraction are the ZIP restore's own (core/restorejob.h).
 
 // --- Part of the partial restore ---------------------------------------------------------------
 // Listing: pkunzip.exe "<dir><archive> -@c:\tvn.tmp" c:\tolvane.res

@@ -16,11 +16,6 @@ namespace config {
 
 namespace {
 
-QString withBackslash(QString s) {
-    if (!s.endsWith('\\')) s += '\\';
-    return s;
-}
-
 // Lines 2..8 of the settings file: which field and which state value, in file order.
 struct LocationLine {
     controls::TextBox* ConfigDialog::*field;
@@ -135,7 +130,7 @@ std::vector<ConfigDialog::Location> ConfigDialog::locations() const {
 }
 
 void ConfigDialog::browseInto(controls::TextBox* field) {
-    field->setText(withBackslash(Dir1->path()));
+    field->setText(core::WithBackslash(Dir1->path()));
 }
 
 void ConfigDialog::driveChanged() {
@@ -174,7 +169,7 @@ bool ConfigDialog::saveAndExit() {
     // Steps 1 and 2: the fields as they will be stored.
     for (const Location& loc : locations()) {
         QString t = loc.field->text();
-        if (loc.isProgram) t = withBackslash(t);
+        if (loc.isProgram) t = core::WithBackslash(t);
         else if (t.endsWith('\\')) t.chop(1);
         loc.field->setText(t);
     }

@@ -20,10 +20,6 @@ bool isFloppy(const QString& drive) {
     return c == u'a' || c == u'b';
 }
 
-QString withBackslash(const QString& dir) {
-    return dir.endsWith(u'\\') ? dir : dir + u'\\';
-}
-
 bool entrySelected(const BackupInputs& in, qsizetype i) {
     return i < qsizetype(in.fileSelected.size()) && in.fileSelected[std::size_t(i)];
 }
@@ -91,7 +87,7 @@ bool backupCommentWanted(const BackupInputs& in) {
 }
 
 QString backupArchivePath(const BackupInputs& in) {
-    return withBackslash(in.archiveDir) + in.archiveName;
+    return WithBackslash(in.archiveDir) + in.archiveName;
 }
 
 bool archiveNameUsable(const QString& name) {
@@ -115,9 +111,9 @@ QStringList backupListLines(const BackupInputs& in) {
     const bool fullPath = backupListFileMode(in) == ListFileMode::FullPath;
     for (qsizetype i = 0; i < in.fileEntries.size(); ++i) {
         if (!entrySelected(in, i)) continue;
-        lines << (fullPath ? withBackslash(in.fileListDir) + in.fileEntries[i] : in.fileEntries[i]);
+        lines << (fullPath ? WithBackslash(in.fileListDir) + in.fileEntries[i] : in.fileEntries[i]);
     }
-    if (!in.fileSpec.isEmpty()) lines << withBackslash(in.sourceDir) + in.fileSpec;
+    if (!in.fileSpec.isEmpty()) lines << WithBackslash(in.sourceDir) + in.fileSpec;
     lines << in.moreFiles;
     return lines;
 }

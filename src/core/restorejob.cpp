@@ -5,10 +5,6 @@
 
 namespace core {
 
-QString WithBackslash(const QString& dir) {
-    return dir.endsWith(QLatin1Char('\\')) ? dir : dir + QLatin1Char('\\');
-}
-
 namespace {
 
 // "<source><archive> <destination> ": the two names of every restore, each one argument.

@@ -11,11 +11,9 @@
 
 #include "core/exittables.h"
 #include "core/jobs.h"
+#include "core/shared.h"
 
 namespace core {
-
-// A directory with "\" appended unless it already ends in one.
-QString WithBackslash(const QString& dir);
 
 // ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
 

@@ -13,6 +13,10 @@
 
 namespace core {
 
+QString WithBackslash(const QString& dir) {
+    return dir.endsWith(QLatin1Char('\\')) ? dir : dir + QLatin1Char('\\');
+}
+
 void CenterForm(QWidget* w) {
     if (w) controls::centerWidget(w);
 }

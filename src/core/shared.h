@@ -1,8 +1,13 @@
 #pragma once
 // Small routines that nearly every window of the program uses.
+#include <QString>
+
 class QWidget;
 
 namespace core {
+
+// A directory with "\" appended unless it already ends in one (an empty text gives "\").
+QString WithBackslash(const QString& dir);
 
 // Moves the window to the middle of the screen: left = (screen width - window width) / 2,
 // top likewise, integer divisions; a window larger than the screen gets negative coordinates.

@@ -88,11 +88,6 @@ CommandButton* panelButton(QWidget* parent, const char* name, const char* captio
 // A button whose window is not part of this program yet: shown, greyed out.
 void greyed(CommandButton* b) { b->setEnabled(false); }
 
-QString withBackslash(QString dir) {
-    if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
-    return dir;
-}
-
 }  // namespace
 
 Form1& form1() { return *controls::instance<Form1>(); }
@@ -345,8 +340,8 @@ void Form1::runStartupSteps() {
     // 5.
     hl->setCaption(QStringLiteral("Welcome to Tolvane"));
     // 6. Program and Windows directories, each ending in "\".
-    g.programDir = withBackslash(QString::fromStdString(plat::programDirectoryDos()));
-    g.windowsDir = withBackslash(QString::fromStdString(plat::windowsDirectoryDos()).left(144));
+    g.programDir = core::WithBackslash(QString::fromStdString(plat::programDirectoryDos()));
+    g.windowsDir = core::WithBackslash(QString::fromStdString(plat::windowsDirectoryDos()).left(144));
     // 7. An archive on a floppy may span several disks.
     const QChar archiveDrive = Drive2->drive().at(0);
     if (archiveDrive == QLatin1Char('a') || archiveDrive == QLatin1Char('b'))

@@ -83,21 +83,6 @@ TEST_F(ArchCommands, ExtractionLines) {
     }
 }
 
-TEST_F(ArchCommands, Switches) {
-    const std::pair<SortOrder, QString> sorts[] = {
-        {SortOrder::None, ""},          {SortOrder::Percentage, " -ep"}, {SortOrder::Size, " -es"},
-        {SortOrder::Name, " -en"},      {SortOrder::Extension, " -ee"},  {SortOrder::Date, " -ed"},
-        {SortOrder::Checksum, " -ec"},
-    };
-    for (const auto& [s, sw] : sorts) EXPECT_EQ(sortSwitch(s), sw);
-    EXPECT_EQ(directorySwitch(false, false), "");
-    EXPECT_EQ(directorySwitch(true, false), " -d");
-    EXPECT_EQ(directorySwitch(false, true), " -o");
-    EXPECT_EQ(directorySwitch(true, true), " -do");
-    EXPECT_EQ(passwordSwitch(""), "");
-    EXPECT_EQ(newerSwitch(true), " -n");
-}
-
 TEST_F(ArchCommands, DeletionLines) {
     EXPECT_EQ(line(deleteMembersJob("c:\\arch", "b.zip", "")),
               R"(c:\tolvane\tvndexin c:\pkzip.exe" -d c:\arch\b.zip @c:\tvn2.tmp" c:\tolvane.res)");
