@@ -1,9 +1,13 @@
 // Real backups through the main window: "&Execute" runs TVNDEXIN and the stand-in PKZIP, and
 // Info-ZIP's own tools check the archive.
+#include <sys/mount.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -232,3 +236,37 @@ TEST_F(BackupEndToEnd, UnusableNameAsksForTheTargetFirst) {
 }
 
 }  // namespace
+
+// A backup that does not fit: "Disk full!", and "&Delete files after backup" deletes nothing.
+TEST_F(BackupEndToEnd, DiskFullDeletesNothingAndSaysSo) {
+    const fs::path small = prefix->driveC() / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (needs root): " << std::strerror(errno);
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    // 2 MB that does not compress: far more than the 256 kB disk holds.
+    std::string noise(2'000'000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = char((x = x * 1103515245u + 12345u) >> 24);
+    prefix->writeFile("drive_c/src/big.bin", noise);
+    prefix->writeFile("drive_c/src/small.txt", "small");
+    openSource("c:\\src");
+    ASSERT_TRUE(f->Dir2->setPath("c:\\small"));
+    f->Check3D2->click();   // "&Delete files after backup"
+
+    f->Text2->setText("FULL.ZIP");
+    boxes->clear();
+    boxes->expect(plat::IDOK);    // "Disk full!"
+    boxes->expect(plat::IDOK);    // the current directory
+    boxes->expect(plat::IDNO);    // keep "Delete files after backup"
+    f->Command4->click();
+    ASSERT_FALSE(boxes->texts().isEmpty());
+    EXPECT_EQ(boxes->texts()[0], "Disk full!");
+    EXPECT_EQ(boxes->boxes()[0].style, 48);
+    EXPECT_EQ(readFile(prefix->driveC() / "src" / "big.bin"), noise);
+    EXPECT_TRUE(fs::exists(prefix->driveC() / "src" / "small.txt"));
+}
