@@ -1,6 +1,7 @@
 #include "pkunzip.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -232,13 +233,19 @@ int codeOf(const ToolResult& r, bool exists, bool encNoPw) {
     return pkunzipCodeFor(r.code, exists, encNoPw);
 }
 
-// The first volume of a split set (name.z01 beside name.zip), if there is one.
-bool hasSplitVolumes(const fs::path& archive) {
-    std::string want = lower(archive.stem().string()) + ".z01";
-    std::error_code ec;
-    for (fs::directory_iterator d(archive.parent_path(), ec), end; !ec && d != end; d.increment(ec))
-        if (lower(d->path().filename().string()) == want) return true;
-    return false;
+// The volumes a split set's last volume (name.zip) needs beside it: name.z01 ... name.zNN,
+// NN being the number of its disk. Empty for an archive of one piece.
+std::vector<fs::path> neededVolumes(const fs::path& archive) {
+    std::vector<fs::path> v;
+    int disks = readZipFacts(archive).diskNumber;
+    for (int k = 1; k <= disks; ++k) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, ".z%02d", k);
+        fs::path p = archive;
+        p.replace_extension(ext);
+        v.push_back(p);
+    }
+    return v;
 }
 
 int writeMemberList(const fs::path& archive, const std::string& listDos) {
@@ -285,7 +292,16 @@ int runPkunzip(std::string_view tail) {
     // A volume set made by PKZIP "-&" is joined into one archive first.
     std::optional<PrivateDir> joinDir;
     fs::path archive = arch.path;
-    if (hasSplitVolumes(archive)) {
+    std::vector<fs::path> volumes = neededVolumes(archive);
+    if (!volumes.empty()) {
+        for (const auto& v : volumes) {
+            std::error_code e2;
+            if (!fs::is_regular_file(v, e2)) {
+                std::cout << "Volume " << v.filename().string() << " is missing: all volumes of "
+                          << req.archive << " must be in " << archive.parent_path().string() << "\n";
+                return pkunzipcode::Truncated;
+            }
+        }
         joinDir.emplace();
         if (!joinDir->ok()) {
             std::cout << "Cannot make a temporary directory: " << std::strerror(joinDir->error()) << "\n";
@@ -294,6 +310,9 @@ int runPkunzip(std::string_view tail) {
         fs::path joined = joinDir->path() / "joined.zip";
         ToolCall c = zipCall({"-s", "0", archive.string(), "--out", joined.string()});
         c.output = ToolCall::Output::Discard;
+        // zip asks for a volume it cannot read and asks again at end of input: "q" quits.
+        c.input = ToolCall::Input::Text;
+        c.inputText = "q\nq\nq\n";
         c.timeoutSeconds = 3600;
         ToolResult r = runTool(c);
         if (!r.ok()) {

@@ -14,6 +14,7 @@
 #include "dosargs.h"
 #include "dospaths.h"
 #include "infozip.h"
+#include "multidisk.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
@@ -376,18 +377,19 @@ int runDelete(const PkzipRequest& req, const HostPath& arch) {
     return zipCodeToPkzip(r.code, true, arch.path);
 }
 
-int splitVolumeCount(const fs::path& archive) {
-    int n = 0;
-    for (int k = 1; k < 1000; ++k) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".z%02d", k);
-        fs::path v = archive;
-        v.replace_extension(ext);
-        std::error_code ec;
-        if (!fs::exists(v, ec)) break;
-        n = k;
+std::vector<std::int64_t> itemSizes(const std::vector<Item>& items) {
+    std::vector<std::int64_t> v;
+    for (const auto& it : items) {
+        struct stat st {};
+        v.push_back(::stat(it.host.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0);
     }
-    return n;
+    return v;
+}
+
+std::vector<std::size_t> storedNameLengths(const std::vector<Item>& items) {
+    std::vector<std::size_t> v;
+    for (const auto& it : items) v.push_back(it.stored.size());
+    return v;
 }
 
 }  // namespace
@@ -486,24 +488,45 @@ int runPkzip(std::string_view tail) {
             opts.push_back(t.path.string());
         }
     }
-    bool split = false;
+    // "-&" only changes how a new archive is written. An existing archive is updated as one
+    // file, exactly as without the switch: zip writes a complete temporary copy and replaces
+    // the archive only then (a full disk leaves it unchanged), and it refuses to update the last
+    // disk of a volume set, leaving the set as it is. Nothing is lost either way.
+    std::optional<PrivateDir> staging;   // where zip makes a volume set
+    fs::path made = arch.path;           // the archive zip writes (the last volume of a set)
+    if (req.multiDisk && existed && readZipFacts(arch.path).diskNumber > 0)
+        std::cout << req.archive << " is the last disk of a volume set; a volume set cannot be updated.\n";
     if (req.multiDisk && col.groups.size() == 1 && !existed) {
         std::int64_t free = freeBytesAt(archDir) - 64 * 1024;
         if (free < 64 * 1024) {
             std::cout << "Disk full!\n";
             return pkzipcode::DiskFull;
         }
-        opts.push_back("-s");
-        opts.push_back(splitSizeText(free));
-        split = true;
-        std::cout << "Volumes are written one after another in " << archDir.string() << "\n";
+        if (archiveSizeBound(itemSizes(col.items), storedNameLengths(col.items)) > free) {
+            fs::path parent;
+            if (req.tempDir) {
+                HostPath t = toHost(*req.tempDir);
+                std::error_code ec;
+                if (t.exists() && fs::is_directory(t.path, ec)) parent = t.path;
+            }
+            staging.emplace(parent, "pkzip");
+            if (!staging->ok()) {
+                std::cout << "Cannot make a staging directory: " << std::strerror(staging->error()) << "\n";
+                return staging->error() == ENOSPC ? pkzipcode::DiskFull : pkzipcode::CannotCreate;
+            }
+            made = staging->path() / arch.path.filename();
+            opts.push_back("-s");
+            opts.push_back(splitSizeText(free));
+            std::cout << "The archive may not fit on the disk: volumes of at most " << free
+                      << " bytes are made in " << staging->path().parent_path().string() << "\n";
+        }
     }
 
     int result = pkzipcode::Ok;
     for (const auto& [key, g] : col.groups) {
         if (g.names.empty()) continue;
         std::vector<std::string> args = opts;
-        args.push_back(arch.path.string());
+        args.push_back(made.string());
         ToolCall c = zipCall(args, password);
         c.cwd = g.base.string();
         c.input = ToolCall::Input::Text;
@@ -516,27 +539,41 @@ int runPkzip(std::string_view tail) {
         } else if (!r.exited) {
             code = pkzipcode::Interrupted;
         } else {
-            code = zipCodeToPkzip(r.code, existed || fs::exists(arch.path), arch.path);
+            code = zipCodeToPkzip(r.code, existed || fs::exists(made), made);
         }
         if (code != pkzipcode::Ok && (result == pkzipcode::Ok || result == pkzipcode::NothingToDo))
             result = code;
         if (code != pkzipcode::Ok && code != pkzipcode::NothingToDo && code != pkzipcode::CannotOpen)
             break;
-        existed = existed || fs::exists(arch.path);
+        existed = existed || fs::exists(made);
     }
     if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
         ::chmod(arch.path.c_str(), before.st_mode & 07777);
 
     bool usable = result == pkzipcode::Ok || result == pkzipcode::NothingToDo ||
                   result == pkzipcode::CannotOpen;
-    if (usable && req.comment && fs::exists(arch.path)) {
-        if (!setZipComment(arch.path, comment)) {
+    if (usable && req.comment && fs::exists(made)) {
+        if (!setZipComment(made, comment)) {
             std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
             if (result == pkzipcode::Ok) result = errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
             usable = false;
         }
     }
-    bool isSplit = split && splitVolumeCount(arch.path) > 0;
+    bool isSplit = false;
+    if (staging) {
+        // Nothing reaches the disk when zip failed or made nothing; the staging directory goes.
+        if (!usable || !fs::exists(made)) return result;
+        std::vector<fs::path> volumes = splitVolumes(made);
+        isSplit = volumes.size() > 1;
+        std::string why;
+        switch (placeVolumes(volumes, archDir, &why)) {
+        case PlaceResult::Done: break;
+        case PlaceResult::DiskFull: std::cout << why << "\nDisk full!\n"; return pkzipcode::DiskFull;
+        case PlaceResult::Quit: std::cout << why << "\n"; return pkzipcode::Interrupted;
+        case PlaceResult::Exists:
+        case PlaceResult::WriteError: std::cout << why << "\n"; return pkzipcode::CannotCreate;
+        }
+    }
     if (usable && (req.verify || req.move)) {
         if (isSplit) {
             std::cout << "A volume set is not tested here; no source file is deleted.\n";

@@ -1,5 +1,9 @@
 #include "e2e_support.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -31,6 +35,22 @@ DosRun runDos(const std::string& program, const std::string& tail, const std::st
     d.timedOut = r.timedOut;
     d.output = r.output;
     return d;
+}
+
+SmallDisk::SmallDisk(const std::filesystem::path& dir, const std::string& options) : dir_(dir) {
+    std::filesystem::create_directories(dir);
+    unsigned long flags = 0;
+    std::string rest = options;
+    if (rest.rfind("ro,", 0) == 0) {
+        flags |= MS_RDONLY;
+        rest.erase(0, 3);
+    }
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", flags, rest.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
 }
 
 std::string readFile(const std::filesystem::path& p) {

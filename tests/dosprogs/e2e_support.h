@@ -19,6 +19,23 @@ struct DosRun {
 DosRun runDos(const std::string& program, const std::string& tail, const std::string& stdinText = {},
               int timeoutSeconds = 120);
 
+// A small tmpfs mounted on `dir` (e.g. "size=1m", "ro,size=1m"), unmounted when it goes.
+// Mounting needs root; ok() tells whether it worked and error() why not.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& dir, const std::string& options);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool ok() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 std::string randomBytes(std::size_t n, unsigned seed);

@@ -1,0 +1,197 @@
+// PKZIP "-&" on a small disk (a 1 MB tmpfs): without a terminal the volumes stay in the same
+// directory (and a set that does not fit ends as "disk full" with nothing left behind); with a
+// terminal the next disk is asked for; PKUNZIP restores a set whose volumes lie together.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "dosprogs/infozip.h"
+#include "dosprogs/zipfile.h"
+#include "e2e_support.h"
+#include "platform/dospath.h"
+#include "platform/prefix.h"
+#include "support/temp_prefix.h"
+
+using namespace dosprogs_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> s;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) s.insert(e.path().filename().string());
+    return s;
+}
+
+// Runs a stand-in on a new pseudo terminal (its controlling terminal and standard handles).
+// Each time its output shows "Insert disk", `onDiskPrompt(n)` runs for the n-th question and
+// its answer is typed. Returns the exit code (-1 if it did not end normally in two minutes).
+int runOnTerminal(const std::string& program, const std::string& tail,
+                  const std::function<std::string(int)>& onDiskPrompt, std::string* output) {
+    dosprogs::ToolCall c;
+    c.setEnv = plat::DosWorld::instance().exportEnvironment();
+    c.setEnv.push_back("TOLVANE_CMDLINE=" + tail);
+    std::vector<std::string> env = dosprogs::toolEnvironment(c);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = (plat::binDir() / program).string();
+    std::string cwd = plat::DosWorld::instance().currentHostDirectory().string();
+    char* argv[] = {exe.data(), nullptr};
+
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) == 0) ::execve(exe.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    int prompts = 0, status = 0;
+    bool reaped = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!reaped && std::chrono::steady_clock::now() < until) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            char buf[4096];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) output->append(buf, std::size_t(n));
+        }
+        std::size_t count = 0;
+        for (std::size_t at = output->find("Insert disk"); at != std::string::npos;
+             at = output->find("Insert disk", at + 1))
+            ++count;
+        if (int(count) > prompts && output->find("Enter to stop): ", output->rfind("Insert disk")) != std::string::npos) {
+            ++prompts;
+            std::string answer = onDiskPrompt(prompts) + "\r";
+            ssize_t w = ::write(master, answer.data(), answer.size());
+            (void)w;
+        }
+        reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(master);
+    return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MultiDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = prefix.driveC() / "src";
+        writeFile(src / "big.bin", randomBytes(1500000, 5));   // does not compress
+        writeFile(src / "a b.txt", "small");
+        fs::create_directories(prefix.driveC() / "bk");
+        // zip stages its volumes in the prefix, where the test can see what is left behind.
+        staging = prefix.root() / "tmp";
+        fs::create_directories(staging);
+        const char* old = std::getenv("TMPDIR");
+        if (old) oldTmp = old;
+        hadTmp = old != nullptr;
+        ::setenv("TMPDIR", staging.c_str(), 1);
+        ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    }
+    void TearDown() override {
+        if (hadTmp) ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    std::set<std::string> members(const fs::path& zip) {
+        auto ml = dosprogs::listMembers(zip.string());
+        return {ml.names.begin(), ml.names.end()};
+    }
+    testsupport::TempPrefix prefix;
+    fs::path src, staging;
+    std::string oldTmp;
+    bool hadTmp = false;
+};
+
+}  // namespace
+
+TEST_F(MultiDisk, WithoutTerminalTheSetStaysInOneDirectory) {
+    SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << floppy.error();
+    fs::path fl = prefix.driveC() / "floppy";
+
+    // Too big for the disk and nobody to change it: disk full, no volume left, source kept.
+    DosRun r = runDos("pkzip", "-&m c:\\floppy\\b.zip c:big.bin");
+    EXPECT_EQ(r.code, 14) << r.output;
+    EXPECT_NE(r.output.find("Nobody can insert disk 2"), std::string::npos) << r.output;
+    EXPECT_TRUE(namesIn(fl).empty());
+    EXPECT_TRUE(namesIn(staging).empty());
+    EXPECT_TRUE(fs::exists(src / "big.bin"));
+
+    // Larger than the disk before compression, one volume after it: a plain archive.
+    writeFile(src / "text.txt", std::string(3000000, 't'));
+    r = runDos("pkzip", "-&v c:\\floppy\\t.zip c:text.txt");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(namesIn(fl), (std::set<std::string>{"t.zip"}));
+    EXPECT_EQ(dosprogs::readZipFacts(fl / "t.zip").diskNumber, 0);
+    EXPECT_EQ(dosprogs::testArchive((fl / "t.zip").string(), "", false), 0);
+
+    // An archive that exists is updated as one file; "-&" changes nothing there.
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\e.zip c:a b.txt").code, 0);
+    r = runDos("pkzip", "-& c:\\bk\\e.zip c:big.bin");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(namesIn(prefix.driveC() / "bk"), (std::set<std::string>{"e.zip"}));
+    EXPECT_EQ(members(prefix.driveC() / "bk" / "e.zip"), (std::set<std::string>{"a b.txt", "big.bin"}));
+    EXPECT_TRUE(namesIn(staging).empty());
+}
+
+TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
+    SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << floppy.error();
+    fs::path fl = prefix.driveC() / "floppy";
+    fs::path shelf = prefix.driveC() / "shelf";   // where the user puts the full disks
+    fs::create_directories(shelf);
+
+    std::string out;
+    int code = runOnTerminal("pkzip", "-&-spw 1 c:\\floppy\\b.zip c:*.*",
+                             [&](int) {
+                                 // "Changing the disk": the full one's files go to the shelf.
+                                 for (auto& e : fs::directory_iterator(fl))
+                                     fs::copy_file(e.path(), shelf / e.path().filename());
+                                 for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+                                 return std::string();
+                             },
+                             &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Insert disk 2 and press Enter"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pw 1"), std::string::npos);
+    std::set<std::string> onShelf = namesIn(shelf);
+    ASSERT_TRUE(onShelf.count("b.z01")) << out;
+    EXPECT_EQ(namesIn(fl), (std::set<std::string>{"b.zip"}));   // the last disk holds the end
+    EXPECT_TRUE(namesIn(staging).empty());
+
+    // PKUNZIP: with one volume missing the set is cut short (and nothing hangs) ...
+    fs::copy_file(fl / "b.zip", shelf / "b.zip");
+    fs::path z01 = prefix.driveC() / "z01";
+    fs::rename(shelf / "b.z01", z01);
+    DosRun r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ", {}, 60);
+    EXPECT_EQ(r.code, 51) << r.output;
+    EXPECT_FALSE(r.timedOut);
+    // ... and with all volumes together it restores.
+    fs::rename(z01, shelf / "b.z01");
+    r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "a b.txt"), "small");
+    r = runDos("pkunzip", " -t -spw 1 c:\\shelf\\b.zip");
+    EXPECT_EQ(r.code, 0) << r.output;
+
+    // "Q" instead of a new disk: stopped by the user, the volume on this disk removed again.
+    for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+    out.clear();
+    code = runOnTerminal("pkzip", "-& c:\\floppy\\q.zip c:big.bin", [](int) { return std::string("q"); }, &out);
+    EXPECT_EQ(code, 255) << out;
+    EXPECT_TRUE(namesIn(fl).empty()) << out;
+    EXPECT_TRUE(namesIn(staging).empty());
+}
