@@ -1,6 +1,8 @@
 // The DOS job protocol: command-line composition, quoting of names, the result file, and jobs
 // run for real through TVNDEXIN (window-less PIF) against the test program tvn_exitwith.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QStringList>
 #include <QTimer>
@@ -277,9 +279,16 @@ struct ProcScan {
     bool sawChildWithSecret = false;   // a process that holds the secret in its environment
 };
 
+// A process may end while it is read: whatever could be read is the answer.
 std::string readProcFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
+    ::close(fd);
+    return text;
 }
 
 void scanProcesses(ProcScan* scan, const std::string& secret) {
