@@ -130,7 +130,8 @@ void Form30::deleteClicked() {
         return;
     }
     core::WaitForJob();
-    core::ReportZipResult(QString::fromUtf8(kDeletedTitle));
+    // An unreadable result has been reported (beep and start message); the dialogs stay.
+    if (!core::ReportZipResult(QString::fromUtf8(kDeletedTitle))) return;
     backToMainWindow();
 }
 

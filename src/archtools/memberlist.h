@@ -23,9 +23,8 @@ struct MemberList {
 };
 
 // Splits listing text into lines. A line ends at LF or CR LF (a lone CR stays in the name). The
-// end-of-file test
-// test comes after each line, so any text holds at least one (possibly empty) line; empty text
-// gives nothing. A last line without line end counts.
+// end-of-file test comes after each line, so any text holds at least one (possibly empty) line;
+// empty text gives nothing. A last line without line end counts.
 std::optional<std::vector<std::string>> splitListingLines(std::string_view text);
 
 // Reads a listing file (a DOS path). Nothing when the file is missing, unreadable or empty

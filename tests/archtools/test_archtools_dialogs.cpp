@@ -475,4 +475,69 @@ TEST_F(ArchDialogs, DeleteRefusals) {
     EXPECT_FALSE(prefix->exists("c:\\tvn2.tmp"));
 }
 
+// A job that cannot be started, or whose result file cannot be read: the start message, with a
+// beep except for the listing of "Restore", and the dialogs stay as they stood.
+TEST_F(ArchDialogs, FailedJobsLeaveTheDialogs) {
+    static int beeps = 0;
+    const core::BeepHandler previous = core::SetErrorBeepHandler([] { ++beeps; });
+    const std::filesystem::path tvndexin = prefix->driveC() / "tolvane" / "tvndexin.exe";
+    const std::filesystem::path aside = prefix->root() / "tvndexin.aside";
+    enum class Step { RestoreListing, DeleteListing, Deletion };
+    enum class Fault { NoTvndexin, UnreadableResult };
+    struct Case {
+        Step step;
+        Fault fault;
+        int beeps;
+    };
+    const Case cases[] = {
+        {Step::RestoreListing, Fault::NoTvndexin, 0},
+        {Step::RestoreListing, Fault::UnreadableResult, 0},
+        {Step::DeleteListing, Fault::NoTvndexin, 1},
+        {Step::DeleteListing, Fault::UnreadableResult, 1},
+        {Step::Deletion, Fault::NoTvndexin, 1},
+        {Step::Deletion, Fault::UnreadableResult, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "step " + std::to_string(int(c.step)) + " fault " +
+                                 std::to_string(int(c.fault));
+        ScriptedMessageBoxes boxes;
+        boxes.allowAll();
+        nextCode(0);
+        archtest::FakeRestoreHost restoreHost;
+        restoreHost.options.archiveName = "b.zip";
+        archtest::FakeDeleteHost deleteHost;
+        deleteHost.name = "b.zip";
+        Form30* del = controls::instance<Form30>();
+        if (c.step == Step::Deletion) {
+            ASSERT_TRUE(DeleteFilesInArchive(deleteHost)) << what;
+            clickRow(del->List1, 0);
+        }
+        beeps = 0;
+        if (c.fault == Fault::NoTvndexin) std::filesystem::rename(tvndexin, aside);
+        else std::filesystem::create_directory(prefix->host("c:\\tolvane.res"));
+
+        switch (c.step) {
+        case Step::RestoreListing: EXPECT_FALSE(RestorePartsOfFile(restoreHost)) << what; break;
+        case Step::DeleteListing: EXPECT_FALSE(DeleteFilesInArchive(deleteHost)) << what; break;
+        case Step::Deletion: del->deleteClicked(); break;
+        }
+        EXPECT_EQ(boxes.texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"})
+            << what;
+        EXPECT_EQ(beeps, c.beeps) << what;
+        EXPECT_EQ(core::G().jobBusy, 0) << what;
+        EXPECT_FALSE(controls::instance<Form23>()->isVisible()) << what;
+        EXPECT_TRUE(restoreHost.main->isEnabled()) << what;
+        // "Delete files" stays open over "Advanced functions:" after a failed deletion; a
+        // failed listing leaves "Advanced functions:" open over the disabled main window.
+        EXPECT_EQ(del->isVisible(), c.step == Step::Deletion) << what;
+        EXPECT_TRUE(deleteHost.advanced->isVisible()) << what;
+        EXPECT_FALSE(deleteHost.main->isEnabled()) << what;
+
+        if (c.fault == Fault::NoTvndexin) std::filesystem::rename(aside, tvndexin);
+        else std::filesystem::remove(prefix->host("c:\\tolvane.res"));
+        if (c.step != Step::RestoreListing) del->cancelClicked();   // its host is this one
+    }
+    core::SetErrorBeepHandler(previous);
+}
+
 }  // namespace
