@@ -184,10 +184,11 @@ void Form1::buildBackupPanel() {
     File1->setMultiSelect(MultiSelect::Simple);
     File2->setPattern(QStringLiteral("*.zip"));
 
-    Text1 = make<TextBox>(Frame3D1, "Text1", QStringLiteral("*.*"), kSourceX, kNameY, 104,
+    // Text1 and "*.*" leave room for the "+" mark in front of Text2 (Label10(1)).
+    Text1 = make<TextBox>(Frame3D1, "Text1", QStringLiteral("*.*"), kSourceX, kNameY, 100,
                           kRowHeight);
-    Command11 = make<CommandButton>(Frame3D1, "Command11", QStringLiteral("*.*"), kSourceX + 108,
-                                    kNameY, 32, kRowHeight);
+    Command11 = make<CommandButton>(Frame3D1, "Command11", QStringLiteral("*.*"), kSourceX + 104,
+                                    kNameY, 28, kRowHeight);
     Text2 = make<TextBox>(Frame3D1, "Text2", QStringLiteral("*.ZIP"), kDestX, kNameY, kListWidth,
                           kRowHeight);
     Label11 = make<Label>(Frame3D1, "Label11", QStringLiteral("0 files selected"), kSourceX,

@@ -265,5 +265,30 @@ TEST_F(PanelsTest, ArchiveDriveOnAFloppyOffersMultipleDisks) {
     EXPECT_FALSE(f->Check3D14->isEnabled());
 }
 
+// No two controls of a panel cover each other, also with the "+" marks of "&Multiple files"
+// shown: a mark drawn over the "*.*" button or a name field makes both hard to read.
+TEST_F(PanelsTest, ControlsOfEachPanelDoNotOverlap) {
+    f->show();
+    f->Check3D12->click();   // shows the two "+" marks and the selection counter
+    const struct { int archiver; controls::Frame3D* frame; } panels[] = {
+        {0, f->Frame3D1}, {1, f->Frame3D2}, {2, f->Frame3D3}, {3, f->Frame3D5}};
+    for (const auto& p : panels) {
+        if (p.archiver == 0) f->menuBackup(); else f->menuRestore(p.archiver);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(p.frame->isVisible()) << p.frame->objectName().toStdString();
+        QList<QWidget*> shown;
+        for (QObject* o : p.frame->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible())
+                shown << w;
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << p.frame->objectName().toStdString() << ": "
+                    << shown[i]->objectName().toStdString() << " and "
+                    << shown[j]->objectName().toStdString();
+    }
+    f->Check3D12->click();
+}
+
 }  // namespace
 }  // namespace form1test
