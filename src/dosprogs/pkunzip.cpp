@@ -215,13 +215,28 @@ namespace {
 
 constexpr std::size_t kNamesPerCall = 5000;
 
-// unzip ends with a warning (1) when it made a directory entry and then skipped every file for
-// a wrong password; nothing was restored then, which is PKUNZIP's 11.
-bool nothingExtractedForPassword(const std::string& output) {
-    if (output.find("incorrect password") == std::string::npos) return false;
+// What unzip's report says about an extraction run.
+bool somethingExtracted(const std::string& output) {
     for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
-        if (output.find(done) != std::string::npos) return false;
-    return true;
+        if (output.find(done) != std::string::npos) return true;
+    return false;
+}
+bool membersSkippedForPassword(const std::string& output) {
+    return output.find("incorrect password") != std::string::npos ||
+           output.find("unable to get password") != std::string::npos;
+}
+
+// unzip's own code does not always say whether anything was restored: it ends with a warning
+// (1) when it only made a directory entry and skipped every file for the password, and with
+// "password needed" (5) although the members without a password were restored. PKUNZIP says
+// 11 only when nothing was restored, and 1 when some members were skipped.
+int adjustForPasswordSkips(int code, const std::string& output) {
+    const bool extracted = somethingExtracted(output);
+    if (code == pkunzipcode::Warning && !extracted && membersSkippedForPassword(output))
+        return pkunzipcode::NothingDone;
+    if (code == pkunzipcode::NothingDone && extracted && membersSkippedForPassword(output))
+        return pkunzipcode::Warning;
+    return code;
 }
 
 int codeOf(const ToolResult& r, bool exists, bool encNoPw) {
@@ -367,9 +382,7 @@ int runPkunzip(std::string_view tail) {
         call.output = ToolCall::Output::Tee;
         call.stderrToOutput = true;   // unzip reports skipped members on standard error
         ToolResult r = runTool(call);
-        int code = codeOf(r, true, encNoPw);
-        if (code == pkunzipcode::Warning && nothingExtractedForPassword(r.output))
-            code = pkunzipcode::NothingDone;
+        int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
         if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
         if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)

@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -124,6 +125,9 @@ int runWinhelp(int argc, char** argv) {
         tellFailure("winhelp.exe", "No display: the help window cannot be opened.");
         return 1;
     }
+    // The help window is an ordinary desktop program: Ctrl-C and SIGTERM end it at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     QApplication app(argc, argv);
     QTextBrowser view;
     view.setWindowTitle(QString::fromStdString(hp.path.filename().string()) + " - Help");

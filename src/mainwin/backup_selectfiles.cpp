@@ -44,6 +44,8 @@ void SelectFilesForm::Command1_Click() {
 
 void SelectFilesForm::Command2_Click() { finish(); }
 
+void SelectFilesForm::reject() { Command2_Click(); }
+
 void SelectFilesForm::Command3_Click() {
     if (list_) list_->setAllSelected(select_);
     finish();

@@ -24,6 +24,8 @@ public:
     void Command2_Click();   // nothing changes
     void Command3_Click();   // every entry
 
+    void reject() override;  // the window frame: the same as "&Cancel"
+
 protected:
     SelectFilesForm(const QString& caption, bool select);
 

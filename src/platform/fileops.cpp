@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "casefold.h"
 #include "dospath.h"
 
 // How the DOS attributes are kept:
@@ -383,18 +384,18 @@ DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out) {
 
 namespace {
 
-bool globNoCase(std::string_view p, std::string_view n) {
-    // Iterative match with backtracking to the last '*'.
-    std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
-    auto low = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+// Iterative match with backtracking to the last '*', on case-folded texts.
+template <class Text>
+bool globFolded(const Text& p, const Text& n) {
+    std::size_t pi = 0, ni = 0, star = Text::npos, mark = 0;
     while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == '?' || low(p[pi]) == low(n[ni]))) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
             ++pi;
             ++ni;
         } else if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             mark = ni;
-        } else if (star != std::string_view::npos) {
+        } else if (star != Text::npos) {
             pi = star + 1;
             ni = ++mark;
         } else {
@@ -403,6 +404,21 @@ bool globNoCase(std::string_view p, std::string_view n) {
     }
     while (pi < p.size() && p[pi] == '*') ++pi;
     return pi == p.size();
+}
+
+bool globNoCase(std::string_view p, std::string_view n) {
+    auto ascii = [](std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    if (!ascii(p) || !ascii(n)) return globFolded(foldCase(p), foldCase(n));   // "?" is one letter
+    auto low = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    return globFolded(low(p), low(n));
 }
 
 }  // namespace

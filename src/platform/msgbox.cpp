@@ -1,7 +1,9 @@
 #include "msgbox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 
 namespace plat {
@@ -57,6 +59,12 @@ int showQtBox(const QString& text, int style, const QString& title) {
     int esc = escapeAnswer(style);
     for (std::size_t i = 0; i < specs.size(); ++i)
         if (specs[i].answer == esc) box.setEscapeButton(buttons[i]);
+    // A box is as wide as its text; keep it wide enough that the frame shows the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(title) + 160;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < specs.size(); ++i)

@@ -220,6 +220,15 @@ TEST_F(BackupWindow, SelectAndUnselectByExtension) {
     f->Command19->click();
     sel->Command3->click();
     EXPECT_EQ(f->File1->selCount(), 5);
+
+    // Closed from its frame: nothing changes, the field is emptied, the main window is back.
+    f->Command17->click();
+    unsel->Text1->setText("txt");
+    unsel->close();
+    EXPECT_FALSE(unsel->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(unsel->Text1->text(), "");
+    EXPECT_EQ(f->File1->selCount(), 5);
 }
 
 TEST_F(BackupWindow, TargetNameDialog) {

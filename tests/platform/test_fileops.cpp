@@ -177,6 +177,9 @@ TEST(DosWildcard, MatchesAsDosDoes) {
         {"*.zip", "a.zip.bak", false}, {"?.txt", "a.txt", true},    {"?.txt", "ab.txt", false},
         {"tvn*.tmp", "tvn2.tmp", true}, {"read*", "readme.txt", true}, {"*.", "noext", true},
         {"*.", "has.ext", false},      {"a*b*c", "axxbyyc", true},  {"a*b*c", "axxbyy", false},
+        // Beyond ASCII: case folded, and "?" stands for one letter, not one byte.
+        {"\xC3\x9C*.TXT", "\xC3\xBC" "ber.txt", true}, {"?ber.txt", "\xC3\xBC" "ber.txt", true},
+        {"gr??e.*", "Gr\xC3\xBC\xC3\x9F" "e.doc", true}, {"gr????e.*", "Gr\xC3\xBC\xC3\x9F" "e.doc", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plat::dosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

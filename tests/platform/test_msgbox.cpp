@@ -85,6 +85,26 @@ TEST(MsgBoxReal, ShowsTheStyleAndEscapeGivesTheEscapeAnswer) {
     }
 }
 
+// A short text does not shrink the box below its title.
+TEST(MsgBoxReal, WideEnoughForItsTitle) {
+    const QString title = QStringLiteral("File(s) deleted and a long title besides");
+    int width = 0, titleWidth = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer.stop();
+        width = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(title);
+        box->done(0);
+    });
+    timer.start();
+    plat::MsgBox("OK!", 64, title);
+    EXPECT_GT(titleWidth, 0);
+    EXPECT_GE(width, titleWidth + 100);
+}
+
 TEST(ScreenFacts, ComeFromTheScreen) {
     EXPECT_GT(plat::screenWidthPixels(), 0);
     EXPECT_GT(plat::screenHeightPixels(), 0);
