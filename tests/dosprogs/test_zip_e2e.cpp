@@ -217,3 +217,31 @@ TEST_F(ZipE2E, SelfExtractorMadeRunAndTurnedBack) {
     EXPECT_EQ(runDos("zip2exe", "c:\\src\\x.txt c:\\sfx").code, 2);   // no ZIP file
     EXPECT_EQ(runDos("zip2exe", "c:\\bk\\none.zip c:\\sfx").code, 7);
 }
+
+// Nothing restored is 11; some members skipped for their password is the warning 1. unzip's own
+// codes say neither reliably (a directory entry made, members without a password restored).
+TEST_F(ZipE2E, PasswordSkipsAreNothingRestoredOnlyWhenNothingCameBack) {
+    writeFile(src / "plain.txt", "plain");
+    writeFile(src / "secret.txt", "secret");
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\mixed.zip c:plain.txt").code, 0);
+    ASSERT_EQ(runDos("pkzip", "--spw c:\\bk\\mixed.zip c:secret.txt").code, 0);
+    ASSERT_EQ(runDos("pkzip", "-rP-spw c:\\bk\\locked.zip c:sub\\*.*").code, 0);
+
+    struct Case {
+        const char* tail;
+        int code;
+        const char* restored;   // file that must be there, or nullptr for none at all
+    } cases[] = {
+        {" -d c:\\bk\\mixed.zip c:\\m1\\ ", 1, "plain.txt"},
+        {" -d -swrong c:\\bk\\mixed.zip c:\\m2\\ ", 1, "plain.txt"},
+        {" -d -spw c:\\bk\\mixed.zip c:\\m3\\ ", 0, "secret.txt"},
+        {" -d -swrong c:\\bk\\locked.zip c:\\m4\\ ", 11, nullptr},
+    };
+    for (const auto& c : cases) {
+        DosRun r = runDos("pkunzip", c.tail);
+        EXPECT_EQ(r.code, c.code) << c.tail << "\n" << r.output;
+        std::string dir = std::string(c.tail).substr(std::string(c.tail).rfind("c:\\") + 3, 2);
+        if (c.restored) EXPECT_TRUE(fs::exists(prefix.driveC() / dir / c.restored)) << c.tail;
+        else EXPECT_FALSE(fs::exists(prefix.driveC() / dir / "sub" / "deep.txt")) << c.tail;
+    }
+}
