@@ -71,7 +71,7 @@ Form2::Form2() {
 
 void Form2::Command1_Click() {
     if (Text1->text() != Text2->text()) {
-        plat::MsgBox(QStringLiteral("The passwords are not equal."), 16, QString());
+        plat::MsgBox(QStringLiteral("The passwords are not equal."), 16, QStringLiteral(""));   // an empty title
         Text1->clear();
         Text2->clear();
         Text1->setFocus();

@@ -81,7 +81,8 @@ MessageBoxHandler* setMessageBoxHandler(MessageBoxHandler* handler) {
 }
 
 int MsgBox(const QString& text, int style, const QString& title) {
-    const QString shownTitle = title.isEmpty() ? QStringLiteral("Tolvane") : title;
+    // No title (a null text) shows the program name; an empty text given on purpose stays empty.
+    const QString shownTitle = title.isNull() ? QStringLiteral("Tolvane") : title;
     if (s_handler) return s_handler->show(text, style, shownTitle);
     return showQtBox(text, style, shownTitle);
 }

@@ -18,10 +18,11 @@ public:
 
 // Installs a handler (nullptr = the real Qt boxes). Returns the previous one. A handler gets the
 // text exactly as the program wrote it (lines joined by "\r") and the title that is shown
-// ("Tolvane" when the caller gave none).
+// ("Tolvane" when the caller gave none, "" when it asked for an empty title).
 MessageBoxHandler* setMessageBoxHandler(MessageBoxHandler* handler);
 
-// Shows a box. An empty title shows the program name "Tolvane". Carriage returns in the text
+// Shows a box. No title (a null QString, the default) shows the program name "Tolvane"; an
+// empty but non-null title (QStringLiteral("")) is shown empty. Carriage returns in the text
 // become line breaks.
 int MsgBox(const QString& text, int style = 0, const QString& title = QString());
 

@@ -130,6 +130,7 @@ TEST_F(BackupWindow, PasswordDialog) {
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, "The passwords are not equal.");
     EXPECT_EQ(boxes->boxes()[0].style, 16);
+    EXPECT_TRUE(boxes->boxes()[0].title.isEmpty());
     EXPECT_TRUE(pw->isVisible());
     EXPECT_EQ(pw->Text1->text(), "");
     EXPECT_EQ(pw->Text2->text(), "");

@@ -17,13 +17,16 @@ TEST(MsgBoxSeam, RecordsBoxesAndAnswersFromTheQueue) {
     testsupport::ScriptedMessageBoxes boxes;
     boxes.expect(plat::IDNO);
     boxes.expect(plat::IDCANCEL);
+    boxes.expect(plat::IDOK);
     EXPECT_EQ(plat::MsgBox("Overwrite\rc:\\a.zip?", 36), plat::IDNO);
     EXPECT_EQ(plat::MsgBox("Really?", 17, "Zip2exe"), plat::IDCANCEL);
-    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(plat::MsgBox("Untitled", 16, QStringLiteral("")), plat::IDOK);
+    ASSERT_EQ(boxes.boxes().size(), 3u);
     EXPECT_EQ(boxes.boxes()[0].text, "Overwrite\rc:\\a.zip?");
     EXPECT_EQ(boxes.boxes()[0].style, 36);
     EXPECT_EQ(boxes.boxes()[0].title, "Tolvane");  // no title: the program name
     EXPECT_EQ(boxes.boxes()[1].title, "Zip2exe");
+    EXPECT_TRUE(boxes.boxes()[2].title.isEmpty());   // an empty title asked for stays empty
     EXPECT_EQ(boxes.pending(), 0);
 }
 
