@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "archtools/jobs.h"
-#include "controls/basic.h"
-#include "controls/formbase.h"
+#include "archtools/memberlistdialog.h"
 
 namespace archtools {
 
-class MemberListBox;
 
 // What the partial restore reads from and does to the ZIP restore panel.
 class PartialRestoreHost {
@@ -32,7 +30,7 @@ public:
     virtual void refreshAfterRestore() = 0;
 };
 
-class Form23 : public controls::Form {
+class Form23 : public MemberListDialog {
     Q_OBJECT
 public:
     Form23();
@@ -52,20 +50,8 @@ public:
     // The counter text for a number of selected entries.
     static QString counterText(int selected);
 
-    MemberListBox* List1;
-    controls::Label* Label2;              // headline
-    controls::Label* Label1;              // counter
-    controls::CommandButton* Command2;    // "&Restore"
-    controls::CommandButton* Command1;    // "&Cancel"
-    controls::CommandButton* Command3;    // "+"
-    controls::CommandButton* Command4;    // "-"
-
-    // The member names as listed (raw bytes), parallel to List1's entries.
-    const std::vector<std::string>& members() const { return raw_; }
-
 private:
     PartialRestoreHost* host_ = nullptr;
-    std::vector<std::string> raw_;
 };
 
 // The ZIP restore panel's "Restore &parts of file".

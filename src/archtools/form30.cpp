@@ -23,34 +23,12 @@ void focusWindow(QWidget* w) {
 
 }  // namespace
 
-Form30::Form30() {
-    setCaption(QStringLiteral("Delete files"));
-    setTwipsSize(6390, 5235);
-    QWidget* b = body();
-    Label2 = new controls::Label(b);
-    controls::setTwipsGeometry(Label2, 120, 120, 6150, 255);
-    List1 = new MemberListBox(b);
-    controls::setTwipsGeometry(List1, 120, 480, 4455, 4215);
-    Label1 = new controls::Label(QStringLiteral("0 files selected"), b);
-    controls::setTwipsGeometry(Label1, 120, 4800, 4455, 255);
-    Command2 = new controls::CommandButton(QStringLiteral("&Delete"), b);
-    controls::setTwipsGeometry(Command2, 4800, 480, 1455, 375);
-    Command1 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
-    controls::setTwipsGeometry(Command1, 4800, 960, 1455, 375);
-    Command1->setCancel(true);
-    Command3 = new controls::CommandButton(QStringLiteral("+"), b);
-    controls::setTwipsGeometry(Command3, 4800, 1680, 615, 375);
-    Command4 = new controls::CommandButton(QStringLiteral("-"), b);
-    controls::setTwipsGeometry(Command4, 5640, 1680, 615, 375);
-
+Form30::Form30() : MemberListDialog(QStringLiteral("Delete files"), QStringLiteral("&Delete")) {
     connect(Command2, &QPushButton::clicked, this, &Form30::deleteClicked);
     connect(Command1, &QPushButton::clicked, this, &Form30::cancelClicked);
     connect(Command3, &QPushButton::clicked, this, &Form30::plusClicked);
     connect(Command4, &QPushButton::clicked, this, &Form30::minusClicked);
     connect(List1, &controls::ListBase::clicked, this, &Form30::listClicked);
-
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
 }
 
 QString Form30::counterText(int selected) {

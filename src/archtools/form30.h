@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/basic.h"
-#include "controls/formbase.h"
+#include "archtools/memberlistdialog.h"
 
 namespace archtools {
 
-class MemberListBox;
 
 // What the deletion reads from and does to the main window.
 class DeleteMembersHost {
@@ -26,7 +24,7 @@ public:
     virtual QString password() = 0;           // Text1 of "Enter password:" (Form9)
 };
 
-class Form30 : public controls::Form {
+class Form30 : public MemberListDialog {
     Q_OBJECT
 public:
     Form30();
@@ -42,16 +40,6 @@ public:
 
     static QString counterText(int selected);
 
-    MemberListBox* List1;
-    controls::Label* Label2;              // headline
-    controls::Label* Label1;              // counter
-    controls::CommandButton* Command2;    // "&Delete"
-    controls::CommandButton* Command1;    // "&Cancel"
-    controls::CommandButton* Command3;    // "+"
-    controls::CommandButton* Command4;    // "-"
-
-    const std::vector<std::string>& members() const { return raw_; }
-
 protected:
     // Closing from the frame: back to the main window like "&Cancel".
     void reject() override;
@@ -61,7 +49,6 @@ private:
     void backToMainWindow();
 
     DeleteMembersHost* host_ = nullptr;
-    std::vector<std::string> raw_;
 };
 
 // "&Delete files in archive..." of "Advanced functions:".
