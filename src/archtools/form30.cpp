@@ -88,11 +88,7 @@ void Form30::deleteClicked() {
         return;
     }
     const std::vector<int> rows = List1->selectedRows();
-    if (!writeSelectionList(kSelectionListFile, raw_, rows)) {
-        core::ErrorBeep();
-        plat::MsgBox(QStringLiteral("Can not write c:\\tvn2.tmp!"), 48);
-        return;
-    }
+    if (!writeSelectedMembers(rows)) return;
     if (rows.empty()) {
         plat::MsgBox(QStringLiteral(" No files selected."), 64);
         return;

@@ -1,6 +1,9 @@
 #include "memberlistdialog.h"
 
+#include "core/jobs.h"
 #include "core/shared.h"
+#include "memberlist.h"
+#include "platform/msgbox.h"
 #include "memberlistbox.h"
 
 namespace archtools {
@@ -27,6 +30,13 @@ MemberListDialog::MemberListDialog(const QString& caption, const QString& action
 
     core::TrimSystemMenu(this);
     core::CenterForm(this);
+}
+
+bool MemberListDialog::writeSelectedMembers(const std::vector<int>& rows) {
+    if (writeSelectionList(kSelectionListFile, raw_, rows)) return true;
+    core::ErrorBeep();
+    plat::MsgBox(QStringLiteral("Can not write c:\\tvn2.tmp!"), 48);
+    return false;
 }
 
 }  // namespace archtools

@@ -29,6 +29,10 @@ public:
 protected:
     MemberListDialog(const QString& caption, const QString& actionCaption);
 
+    // Writes the members of `rows`, exactly as they were listed, into "c:\tvn2.tmp". A file that
+    // cannot be written gives a beep and a message, and false.
+    bool writeSelectedMembers(const std::vector<int>& rows);
+
     std::vector<std::string> raw_;
 };
 
