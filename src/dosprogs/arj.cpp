@@ -96,40 +96,45 @@ int runArj(std::string_view tail) {
     }
 
     bool terminal = haveTerminal();
-    PrivateDir priv;
-    if (!priv.ok()) {
-        std::cout << "Cannot make a private directory: " << std::strerror(priv.error()) << "\n";
-        return arjcode::Fatal;
-    }
-    fs::path resp = priv.path() / "arj.rsp";
+    ToolResult r;
     {
-        int fd = ::open(resp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
+        // The response file holds the password: it goes as soon as arj has ended, before any way
+        // out that skips destructors (the critical error below ends by a signal).
+        PrivateDir priv;
+        if (!priv.ok()) {
+            std::cout << "Cannot make a private directory: " << std::strerror(priv.error()) << "\n";
             return arjcode::Fatal;
         }
-        std::string text;
-        for (const auto& l : arjResponseLines(req, arch.path.string(), dest.string() + "/", terminal))
-            text += l + "\n";
-        ssize_t w = ::write(fd, text.data(), text.size());
-        ::close(fd);
-        if (w != ssize_t(text.size())) {
-            std::cout << "Cannot write the response file.\n";
-            return arjcode::Fatal;
+        fs::path resp = priv.path() / "arj.rsp";
+        {
+            int fd = ::open(resp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
+                return arjcode::Fatal;
+            }
+            std::string text;
+            for (const auto& l : arjResponseLines(req, arch.path.string(), dest.string() + "/", terminal))
+                text += l + "\n";
+            ssize_t w = ::write(fd, text.data(), text.size());
+            ::close(fd);
+            if (w != ssize_t(text.size())) {
+                std::cout << "Cannot write the response file.\n";
+                return arjcode::Fatal;
+            }
         }
+        ToolCall c;
+        c.program = "arj";
+        c.args = {"@" + resp.string()};
+        c.unsetEnv = {"ARJ_SW"};
+        c.cwd = dest.string();
+        if (terminal) {
+            c.input = ToolCall::Input::Inherit;   // arj's questions reach the user
+        } else {
+            c.input = ToolCall::Input::Null;
+            c.newSession = true;
+        }
+        r = runTool(c);
     }
-    ToolCall c;
-    c.program = "arj";
-    c.args = {"@" + resp.string()};
-    c.unsetEnv = {"ARJ_SW"};
-    c.cwd = dest.string();
-    if (terminal) {
-        c.input = ToolCall::Input::Inherit;   // arj's questions reach the user
-    } else {
-        c.input = ToolCall::Input::Null;
-        c.newSession = true;
-    }
-    ToolResult r = runTool(c);
     if (!r.started) {
         std::cout << "Cannot run arj: " << std::strerror(r.startErrno) << "\n";
         return arjcode::Fatal;

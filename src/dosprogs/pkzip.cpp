@@ -213,10 +213,16 @@ struct Collector {
         Group* g;
         if (req.paths) {
             fs::path rel = host.lexically_relative(base);
-            if (rel.empty() || *rel.begin() == "..") rel = host.filename();
+            fs::path from = base;
+            if (rel.empty() || *rel.begin() == "..") {
+                // Outside the base ("..\other\x"): stored by its name, handed to zip from its
+                // own directory (from the base that name would be another file).
+                rel = host.filename();
+                from = host.parent_path();
+            }
             it.stored = rel.generic_string();
-            g = &groups[base.string()];
-            g->base = base;
+            g = &groups[from.string()];
+            g->base = from;
             g->names.push_back(it.stored);
         } else {
             g = &groups["/"];
@@ -590,9 +596,18 @@ int runPkzip(std::string_view tail) {
     if (usable && req.move && result == pkzipcode::Ok) {
         MemberList ml = listMembers(arch.path.string());
         std::set<std::string> inArchive(ml.names.begin(), ml.names.end());
+        // Files of different groups can go in under the same name; the archive then holds only
+        // the one zip took last, so none of them is deleted.
+        std::map<std::string, int> sameName;
+        for (const auto& it : col.items) ++sameName[it.stored];
         int deleted = 0;
         for (const auto& it : col.items) {
             if (!inArchive.count(it.stored)) continue;
+            if (sameName[it.stored] > 1) {
+                std::cout << "Not deleted (another file went into the archive as " << it.stored
+                          << "): " << it.host.string() << "\n";
+                continue;
+            }
             if (::unlink(it.host.c_str()) == 0) ++deleted;
             else std::cout << "Could not delete " << it.host.string() << ": " << std::strerror(errno) << "\n";
         }

@@ -80,6 +80,8 @@ int runCommandCom(int argc, char** argv) {
     std::vector<char*> av;
     for (auto& a : cmd) av.push_back(a.data());
     av.push_back(nullptr);
+    // An ignored SIGPIPE would stay ignored in the user's shell and in all it runs.
+    std::signal(SIGPIPE, SIG_DFL);
     ::execvp(av[0], av.data());
     tellFailure("command.com", "Cannot start the terminal (xterm): " + std::string(std::strerror(errno)));
     return 1;

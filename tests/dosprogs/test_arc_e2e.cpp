@@ -17,6 +17,7 @@
 #include "e2e_support.h"
 #include "lzh_writer.h"
 #include "platform/dospath.h"
+#include "platform/prefix.h"
 #include "support/temp_prefix.h"
 
 using namespace dosprogs_test;
@@ -229,4 +230,25 @@ TEST_F(ArcE2E, FullAndWriteProtectedDisks) {
     r = runDos("lha", "x c:\\bk\\s.lzh c:\\small\\ ");
     EXPECT_EQ(r.signal, SIGUSR1) << r.output;
     EXPECT_EQ(runDos("pkzip", "- c:\\small\\x.zip c:big.bin").code, 1);
+}
+
+// "command.com" hands the user a terminal with ordinary signal handling: SIGPIPE, which the
+// stand-ins ignore for themselves, is not left ignored for the terminal and the shell in it.
+TEST_F(ArcE2E, CommandComLeavesSigpipeToItsTerminal) {
+    fs::path fakeBin = prefix.root() / "fakebin";
+    writeFile(fakeBin / "xterm", "#!/bin/sh\nexec cat /proc/self/status\n");
+    fs::permissions(fakeBin / "xterm", fs::perms::owner_all);
+    dosprogs::ToolCall c;
+    c.program = (plat::binDir() / "command").string();
+    const char* path = std::getenv("PATH");
+    c.setEnv = {"DISPLAY=:99", "PATH=" + fakeBin.string() + ":" + (path ? path : "/usr/bin:/bin")};
+    c.output = dosprogs::ToolCall::Output::Capture;
+    c.newSession = true;
+    c.timeoutSeconds = 60;
+    dosprogs::ToolResult r = dosprogs::runTool(c);
+    ASSERT_TRUE(r.ok()) << r.output;
+    std::size_t at = r.output.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    unsigned long long ignored = std::strtoull(r.output.c_str() + at + 7, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << r.output.substr(at, 30);
 }

@@ -245,3 +245,42 @@ TEST_F(ZipE2E, PasswordSkipsAreNothingRestoredOnlyWhenNothingCameBack) {
         else EXPECT_FALSE(fs::exists(prefix.driveC() / dir / "sub" / "deep.txt")) << c.tail;
     }
 }
+
+// "-m" deletes a source only when the archive holds that very file: neither when another file
+// went in under the same stored name, nor when a name outside the current directory would make
+// zip take a different file of the same name.
+TEST_F(ZipE2E, MoveDeletesOnlySourcesWhoseContentIsArchived) {
+    writeFile(prefix.driveC() / "sub" / "deep.txt", "root deep");   // stored as sub/deep.txt too
+    writeFile(prefix.driveC() / "other" / "f.txt", "there");
+    writeFile(src / "f.txt", "here");                               // no source: a bystander
+    struct Case {
+        const char* name;
+        const char* list;
+        std::vector<std::pair<fs::path, std::string>> sources;   // host file, stored name
+    } cases[] = {
+        {"same stored name", "sub\\deep.txt\r\nc:\\sub\\deep.txt\r\n",
+         {{src / "sub" / "deep.txt", "sub/deep.txt"},
+          {prefix.driveC() / "sub" / "deep.txt", "sub/deep.txt"}}},
+        {"outside the current directory", "..\\other\\f.txt\r\n",
+         {{prefix.driveC() / "other" / "f.txt", "f.txt"}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before;
+        for (const auto& s : c.sources) before.push_back(readFile(s.first));
+        writeFile(prefix.driveC() / "tvn.tmp", c.list);
+        std::string zipName = "mv" + std::to_string(++n) + ".zip";
+        DosRun r = runDos("pkzip", "-Pm c:\\bk\\" + zipName + " @c:\\tvn.tmp");
+        EXPECT_EQ(r.code, 0) << r.output;
+        fs::path zip = prefix.driveC() / "bk" / zipName;
+        for (std::size_t k = 0; k < c.sources.size(); ++k) {
+            if (fs::exists(c.sources[k].first)) continue;
+            dosprogs::ToolCall get = dosprogs::unzipCall({"-p", zip.string(), c.sources[k].second});
+            get.output = dosprogs::ToolCall::Output::Capture;
+            EXPECT_EQ(dosprogs::runTool(get).output, before[k])
+                << c.sources[k].first << " was deleted but the archive holds another file\n" << r.output;
+        }
+    }
+    EXPECT_EQ(readFile(src / "f.txt"), "here");
+}
