@@ -83,6 +83,14 @@ bool Form30::listArchive(DeleteMembersHost& host) {
 void Form30::listClicked() { Label1->setCaption(counterText(List1->selCount())); }
 
 void Form30::deleteClicked() {
+    // This dialog stays live while PKZIP works: a second press must not rewrite "c:\tvn2.tmp"
+    // under the running job nor start another job on the archive, and "&Cancel" followed by a
+    // backup of the same archive must meet the busy flag. The flag guards this job as it
+    // guards every other one.
+    if (core::G().jobBusy == 1) {
+        core::ShowJobBusy();
+        return;
+    }
     if (List1->listIndex() == -1) {
         plat::MsgBox(QStringLiteral("No files selected."), 64);
         return;
@@ -96,14 +104,14 @@ void Form30::deleteClicked() {
     if (!host_) return;
     const core::JobSpec spec = deleteMembersJob(host_->archiveDir(), host_->archiveName(),
                                                 host_->password());
-    // The main window and "Advanced functions:" are disabled or covered while this runs; the
-    // step neither tests nor sets the busy flag.
     if (!core::StartJob(core::TvndexinCommandLine(spec))) {
         core::ErrorBeep();
         core::ShowJobStartFailed();
         return;
     }
+    core::G().jobBusy = 1;
     core::WaitForJob();
+    core::G().jobBusy = 0;
     // An unreadable result has been reported (beep and start message); the dialogs stay.
     if (!core::ReportZipResult(QString::fromUtf8(kDeletedTitle))) return;
     backToMainWindow();

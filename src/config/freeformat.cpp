@@ -18,9 +18,18 @@ std::optional<QByteArray> FreeFormatReader::nextRaw() {
     QByteArray item;
     if (pos_ < n && data_[pos_] == '"') {
         ++pos_;
-        qsizetype start = pos_;
-        while (pos_ < n && data_[pos_] != '"' && !isLineEnd(data_[pos_])) ++pos_;
-        item = data_.mid(start, pos_ - start);
+        // Two double quotes inside stand for one (the writer doubles them).
+        while (pos_ < n && !isLineEnd(data_[pos_])) {
+            if (data_[pos_] == '"') {
+                if (pos_ + 1 < n && data_[pos_ + 1] == '"') {
+                    item += '"';
+                    pos_ += 2;
+                    continue;
+                }
+                break;
+            }
+            item += data_[pos_++];
+        }
         if (pos_ < n && data_[pos_] == '"') ++pos_;
         while (pos_ < n && data_[pos_] != ',' && !isLineEnd(data_[pos_])) ++pos_;  // dropped
     } else {
@@ -67,9 +76,10 @@ std::optional<int> FreeFormatReader::nextInteger() {
 
 QByteArray freeFormatText(const QString& value) {
     QByteArray bytes = value.toUtf8();
-    bool needsQuotes = bytes.contains(',') || (!bytes.isEmpty() && isBlank(bytes[0]));
+    const bool needsQuotes =
+        bytes.contains(',') || (!bytes.isEmpty() && (isBlank(bytes[0]) || bytes[0] == '"'));
     if (!needsQuotes) return bytes;
-    return '"' + bytes + '"';
+    return '"' + bytes.replace("\"", "\"\"") + '"';
 }
 
 QByteArray freeFormatNumber(int value) {

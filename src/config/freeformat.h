@@ -5,7 +5,8 @@
 // Reading: blanks (space, tab) before an item are skipped; an item ends at a comma or at the
 // end of its line (CR LF, CR or LF); an item that begins with a double quote runs to the
 // closing quote (or to the end of its line when the quote is never closed) and may contain
-// commas; whatever follows the closing quote up to the comma or the end of the line is dropped.
+// commas; two double quotes inside it stand for one; whatever follows the closing quote up to
+// the comma or the end of the line is dropped.
 // An empty line is an empty item. Reading at the end of the data is an error.
 // Unquoted items keep their trailing blanks.
 #include <QByteArray>
@@ -34,7 +35,8 @@ private:
 };
 
 // One text value as a line's content: the value itself, unless the reader would not give it
-// back (it holds a comma, or begins with a blank), in which case it goes between double quotes.
+// back (it holds a comma, or begins with a blank or a double quote), in which case it goes
+// between double quotes with each double quote inside doubled.
 QByteArray freeFormatText(const QString& value);
 // A number line's content as the settings file writes it: " 3 " (a negative number "-3 ").
 QByteArray freeFormatNumber(int value);

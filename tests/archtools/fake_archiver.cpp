@@ -4,10 +4,12 @@
 //   TVN_FAKE_EXIT   exit code (default 0)
 //   TVN_FAKE_LOG    host file: the command tail received is written there
 //   TVN_FAKE_LIST   host file: copied to the DOS path of a "-@<path>" argument (the listing)
+//   TVN_FAKE_SLEEP_MS  milliseconds to work before it ends (default 0)
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/cmdline.h"
 #include "platform/dospath.h"
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
                                        std::filesystem::copy_options::overwrite_existing, ec);
         }
     }
+    if (const char* ms = std::getenv("TVN_FAKE_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
     const char* code = std::getenv("TVN_FAKE_EXIT");
     return code ? std::atoi(code) : 0;
 }

@@ -25,6 +25,7 @@ ArchPrefix::ArchPrefix() {
     unsetenv("TVN_FAKE_EXIT");
     unsetenv("TVN_FAKE_LOG");
     unsetenv("TVN_FAKE_LIST");
+    unsetenv("TVN_FAKE_SLEEP_MS");
 }
 
 ArchPrefix::~ArchPrefix() {
@@ -32,6 +33,7 @@ ArchPrefix::~ArchPrefix() {
     unsetenv("TVN_FAKE_EXIT");
     unsetenv("TVN_FAKE_LOG");
     unsetenv("TVN_FAKE_LIST");
+    unsetenv("TVN_FAKE_SLEEP_MS");
     core::ResetProgramState();
 }
 

@@ -2,6 +2,8 @@
 // chosen exit code and writes a chosen listing: every row of the exit tables, the listing-file
 // edge cases, the counters, the pattern dialogs and the current-index rule.
 #include <QApplication>
+#include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "archtools/form23.h"
@@ -448,6 +450,36 @@ TEST_F(ArchDialogs, DeletionCurrentIndexRuleAndPassword) {
     EXPECT_EQ(plat::splitCrtLine(prefix->fakeLog()),
               (std::vector<std::string>{"-spw 1", "-d", "c:\\b.zip", "@c:\\tvn2.tmp"}));
     EXPECT_EQ(prefix->read("c:\\tvn2.tmp"), "A.TXT\r\nDIR/B.TXT\r\n");
+}
+
+// The dialog stays live while PKZIP deletes: a second "&Delete" pressed during the job meets the
+// busy message, leaves "c:\tvn2.tmp" as the running job reads it and starts nothing; other
+// actions see the busy flag meanwhile, and it is 0 again afterwards.
+TEST_F(ArchDialogs, DeletePressedAgainDuringTheJob) {
+    ScriptedMessageBoxes boxes;
+    boxes.allowAll();
+    archtest::FakeDeleteHost host;
+    host.name = "b.zip";
+    ASSERT_TRUE(DeleteFilesInArchive(host));
+    Form30* f = controls::instance<Form30>();
+    clickRow(f->List1, 2);
+    setenv("TVN_FAKE_SLEEP_MS", "700", 1);
+    int busyDuringJob = -1;
+    QTimer::singleShot(250, f, [&] {
+        busyDuringJob = core::G().jobBusy;
+        clickRow(f->List1, 0);   // a different choice, which must not reach the running job
+        f->deleteClicked();
+    });
+    f->deleteClicked();
+    unsetenv("TVN_FAKE_SLEEP_MS");
+    EXPECT_EQ(busyDuringJob, 1);
+    EXPECT_EQ(core::G().jobBusy, 0);
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Shell already running.\rPlease wait to shell has finished");
+    EXPECT_EQ(boxes.boxes()[1].text, "OK!");
+    EXPECT_EQ(prefix->read("c:\\tvn2.tmp"), "C.DOC\r\n");
+    EXPECT_FALSE(prefix->exists("c:\\tolvane.res"));
+    EXPECT_FALSE(f->isVisible());
 }
 
 TEST_F(ArchDialogs, DeleteRefusals) {

@@ -101,6 +101,31 @@ TEST(SettingsFormat, ValuesTheReaderWouldCutAreQuotedAndSurvive) {
     EXPECT_EQ(*back, v);
 }
 
+// Double quotes in a value: a value that begins with one (an outside editor in a directory with
+// blanks) or holds one together with a comma comes back unchanged; one in the middle of a
+// plain value is written as it is.
+TEST(SettingsFormat, ValuesWithDoubleQuotesSurvive) {
+    struct Case {
+        QString value;
+        QByteArray line;   // as written
+    };
+    const Case cases[] = {
+        {"\"d:\\My Tools\\edit.exe\" %1", "\"\"\"d:\\My Tools\\edit.exe\"\" %1\""},
+        {"c:\\ed.exe \"a,b\"", "\"c:\\ed.exe \"\"a,b\"\"\""},
+        {"c:\\ed.exe \"x\"", "c:\\ed.exe \"x\""},
+        {"\"", "\"\"\"\""},
+    };
+    for (const Case& c : cases) {
+        SettingsValues v = sample();
+        v.editor = c.value;
+        const QByteArray file = config::formatSettings(v);
+        EXPECT_EQ(lines(file)[22], c.line + "\r") << c.value.toStdString();
+        auto back = config::parseSettings(file);
+        ASSERT_TRUE(back.has_value()) << c.value.toStdString();
+        EXPECT_EQ(back->editor, c.value);
+    }
+}
+
 TEST(SettingsFormat, ReaderFollowsTheFreeFormatRules) {
     SettingsValues expected = sample();
     QByteArray file = config::formatSettings(expected);
