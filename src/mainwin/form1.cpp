@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "core/driveinfo.h"
+#include "core/jobs.h"
 #include "core/shared.h"
 #include "core/state.h"
 #include "mainwin/pictures.h"
@@ -431,6 +432,13 @@ void Form1::shutDown() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+    // Closing while a DOS job runs would end the wait under the job and delete its list files:
+    // the user is told to wait instead, as every other action is.
+    if (core::G().jobBusy && !shutDown_) {
+        core::ShowJobBusy();
+        e->ignore();
+        return;
+    }
     shutDown();
     e->accept();
 }

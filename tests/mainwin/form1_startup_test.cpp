@@ -211,6 +211,22 @@ TEST_F(Form1Test, ExitRemovesTheTemporaryFiles) {
     EXPECT_FALSE(f->isVisible());
 }
 
+TEST_F(Form1Test, ExitWhileAJobRunsIsRefused) {
+    startWithSettings();
+    prefix->writeFile("drive_c/tvn.tmp", "list");
+    f->show();
+    core::G().jobBusy = 1;
+    boxes->expect(plat::IDOK);
+    f->mnuexit->trigger();
+    core::G().jobBusy = 0;
+    ASSERT_EQ(boxes->boxes().size(), 1u);
+    EXPECT_TRUE(boxes->boxes()[0].text.startsWith("Shell already running."));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(fs::exists(prefix->driveC() / "tvn.tmp"));   // the job's list file stays
+    f->mnuexit->trigger();                                   // after the job: closes as usual
+    EXPECT_FALSE(f->isVisible());
+}
+
 TEST_F(Form1Test, MenuEntriesAndShortcuts) {
     startWithSettings();
     struct Entry {
