@@ -1,40 +1,20 @@
 #pragma once
-// A main window on a fresh prefix for the backup panel's tests: DOS jobs run without a window,
-// the first-run questions are answered, and every dialog of the backup panel starts anew.
-#include <QCoreApplication>
-#include <memory>
-
-#include <gtest/gtest.h>
-
-#include "controls/formbase.h"
-#include "core/state.h"
+// A main window on a fresh prefix for the backup panel's tests; every dialog of the backup
+// panel starts anew.
 #include "mainwin/backup_advanced.h"
 #include "mainwin/backup_compression.h"
 #include "mainwin/backup_password.h"
 #include "mainwin/backup_selectfiles.h"
 #include "mainwin/backup_tempfile.h"
-#include "mainwin/form1.h"
 #include "platform/dospath.h"
-#include "platform/msgbox.h"
 #include "selection/morefiles.h"
-#include "support/scripted_msgbox.h"
-#include "support/temp_prefix.h"
+#include "window_fixture.h"
 
 namespace backuptest {
 
-class BackupWindow : public ::testing::Test {
+class BackupWindow : public mainwintest::FreshMainWindow {
 protected:
-    void SetUp() override {
-        prefix = std::make_unique<testsupport::TempPrefix>();
-        prefix->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
-        core::ResetProgramState();
-        boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
-        boxes->expect(plat::IDOK);   // "Please configure the program."
-        boxes->expect(plat::IDNO);   // open the help file?
-        f = &mainwin::form1();
-        boxes->clear();
-    }
-    void TearDown() override {
+    void unloadDialogs() override {
         controls::unload<mainwin::Form18>();
         controls::unload<mainwin::Form19>();
         controls::unload<mainwin::Form2>();
@@ -42,10 +22,6 @@ protected:
         controls::unload<mainwin::Form5>();
         controls::unload<mainwin::Form4>();
         controls::unload<selection::MoreFilesDialog>();
-        controls::unload<mainwin::Form1>();
-        QCoreApplication::processEvents();
-        boxes.reset();
-        prefix.reset();
     }
 
     // Opens a source directory of drive C: in the backup panel.
@@ -67,10 +43,6 @@ protected:
         if (toggleSelection) f->File1->setSelected(i, !f->File1->isSelected(i));
         emit f->File1->clicked();
     }
-
-    std::unique_ptr<testsupport::TempPrefix> prefix;
-    std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
-    mainwin::Form1* f = nullptr;
 };
 
 }  // namespace backuptest

@@ -28,8 +28,7 @@
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
 #include "platform/prefix.h"
-#include "support/scripted_msgbox.h"
-#include "support/temp_prefix.h"
+#include "window_fixture.h"
 
 namespace restoretest {
 
@@ -40,17 +39,10 @@ inline int& beepCount() {
     return n;
 }
 
-class RestoreWindow : public ::testing::Test {
+class RestoreWindow : public mainwintest::FreshMainWindow {
 protected:
     void SetUp() override {
-        prefix = std::make_unique<testsupport::TempPrefix>();
-        prefix->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
-        core::ResetProgramState();
-        boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
-        boxes->expect(plat::IDOK);   // "Please configure the program."
-        boxes->expect(plat::IDNO);   // open the help file?
-        f = &mainwin::form1();
-        boxes->clear();
+        FreshMainWindow::SetUp();
         beepCount() = 0;
         previousBeep_ = core::SetErrorBeepHandler([] { ++beepCount(); });
         unsetenv("TVN_RESTORE_EXIT");
@@ -61,7 +53,9 @@ protected:
         core::SetErrorBeepHandler(previousBeep_);
         unsetenv("TVN_RESTORE_EXIT");
         unsetenv("TVN_RESTORE_LOG");
-        f = nullptr;
+        FreshMainWindow::TearDown();
+    }
+    void unloadDialogs() override {
         controls::unload<mainwin::Form9>();
         controls::unload<mainwin::Form8>();
         controls::unload<mainwin::Form6>();
@@ -70,10 +64,6 @@ protected:
         controls::unload<archtools::Form23>();
         controls::unload<archtools::Form30>();
         controls::unload<mainwin::Form4>();
-        controls::unload<mainwin::Form1>();
-        QCoreApplication::processEvents();
-        boxes.reset();
-        prefix.reset();
     }
 
     // ---- files ----------------------------------------------------------------------------
@@ -144,10 +134,6 @@ protected:
     static void setZipPassword(const QString& p) { controls::instance<mainwin::Form9>()->Text1->setText(p); }
     static QString zipPassword() { return controls::instance<mainwin::Form9>()->Text1->text(); }
     static void setArjPassword(const QString& p) { controls::instance<mainwin::Form11>()->Text1->setText(p); }
-
-    std::unique_ptr<testsupport::TempPrefix> prefix;
-    std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
-    mainwin::Form1* f = nullptr;
 
 private:
     core::BeepHandler previousBeep_ = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// A main window on a fresh prefix: DOS jobs run without a window and the first-run questions
+// are answered. Each test's dialogs start anew: a fixture unloads the ones it uses in
+// unloadDialogs(), before the main window goes.
+#include <QCoreApplication>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "controls/formbase.h"
+#include "core/state.h"
+#include "mainwin/form1.h"
+#include "platform/msgbox.h"
+#include "support/scripted_msgbox.h"
+#include "support/temp_prefix.h"
+
+namespace mainwintest {
+
+class FreshMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = std::make_unique<testsupport::TempPrefix>();
+        prefix->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
+        core::ResetProgramState();
+        boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
+        boxes->expect(plat::IDOK);   // "Please configure the program."
+        boxes->expect(plat::IDNO);   // open the help file?
+        f = &mainwin::form1();
+        boxes->clear();
+    }
+    void TearDown() override {
+        f = nullptr;
+        unloadDialogs();
+        controls::unload<mainwin::Form1>();
+        QCoreApplication::processEvents();
+        boxes.reset();
+        prefix.reset();
+    }
+    virtual void unloadDialogs() {}
+
+    std::unique_ptr<testsupport::TempPrefix> prefix;
+    std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
+    mainwin::Form1* f = nullptr;
+};
+
+}  // namespace mainwintest
