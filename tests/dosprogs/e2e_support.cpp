@@ -1,6 +1,8 @@
 #include "e2e_support.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +53,24 @@ SmallDisk::SmallDisk(const std::filesystem::path& dir, const std::string& option
 
 SmallDisk::~SmallDisk() {
     if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+}
+
+WriteProtectedDir::WriteProtectedDir(const std::filesystem::path& dir) : dir_(dir) {
+    std::filesystem::create_directories(dir);
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+    if (mounted_) return;
+    error_ = std::string("cannot mount a read-only tmpfs: ") + std::strerror(errno);
+    if (::geteuid() == 0) {
+        error_ += " (and root writes into a directory of mode 0555)";
+        return;
+    }
+    locked_ = ::chmod(dir.c_str(), 0555) == 0;
+    if (!locked_) error_ += std::string(", chmod 0555: ") + std::strerror(errno);
+}
+
+WriteProtectedDir::~WriteProtectedDir() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    if (locked_) ::chmod(dir_.c_str(), 0755);
 }
 
 std::string readFile(const std::filesystem::path& p) {

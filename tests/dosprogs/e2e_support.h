@@ -36,6 +36,27 @@ private:
     std::string error_;
 };
 
+// A destination that cannot be written: a read-only tmpfs mounted on `dir` when that works
+// (root, who ignores permission bits), else, for any other user, `dir` itself with mode 0555.
+// ok() tells whether either worked (error() why not), kind() which one it is. When it goes,
+// the mount goes or the directory is made writable again, so that the prefix can be removed.
+class WriteProtectedDir {
+public:
+    explicit WriteProtectedDir(const std::filesystem::path& dir);
+    ~WriteProtectedDir();
+    WriteProtectedDir(const WriteProtectedDir&) = delete;
+    WriteProtectedDir& operator=(const WriteProtectedDir&) = delete;
+    bool ok() const { return mounted_ || locked_; }
+    const char* kind() const { return mounted_ ? "read-only tmpfs" : "directory of mode 0555"; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    bool locked_ = false;
+    std::string error_;
+};
+
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 std::string randomBytes(std::size_t n, unsigned seed);

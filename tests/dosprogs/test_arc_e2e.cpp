@@ -1,7 +1,6 @@
 // ARJ and LHA on real archives; the stand-ins without input or terminal; passwords kept off
-// every command line; full and write-protected disks (a small tmpfs).
+// every command line; full disks (a small tmpfs) and write-protected destinations.
 #include <dirent.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -193,15 +192,11 @@ TEST_F(ArcE2E, PasswordsNeverShowOnAnyCommandLine) {
     EXPECT_EQ(readFile(prefix.driveC() / "q" / "big.bin").size(), 24u << 20);
 }
 
-TEST_F(ArcE2E, FullAndWriteProtectedDisks) {
+// A full disk: a 1 MB tmpfs (mounting one needs root).
+TEST_F(ArcE2E, FullDisk) {
     fs::path small = prefix.driveC() / "small";
-    fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
+    SmallDisk disk(small, "size=1m");
+    if (!disk.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << disk.error();
     std::string big = randomBytes(3u << 20, 3);
     writeFile(src / "big.bin", big);
 
@@ -221,15 +216,29 @@ TEST_F(ArcE2E, FullAndWriteProtectedDisks) {
     EXPECT_EQ(runDos("lha", "x c:\\bk\\big.lzh c:\\small\\ ").code, 1);
     for (auto& e : fs::directory_iterator(small)) fs::remove_all(e.path());
     EXPECT_TRUE(fs::exists(src / "big.bin"));
+}
 
-    // Write-protected destination: a critical error (TVNDEXIN turns it into 512).
-    ASSERT_EQ(::mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+// A write-protected destination (a read-only tmpfs, or a directory of mode 0555 for a user
+// other than root): a critical error for ARJ and LHA (TVNDEXIN turns it into 512), whether the
+// destination exists or is still to be made in there; PKZIP ends with 1.
+TEST_F(ArcE2E, WriteProtectedDestination) {
+    ASSERT_TRUE(makeArj(prefix.driveC() / "bk" / "s.arj", src, ""));
     ASSERT_TRUE(testsupport::writeLzh(prefix.driveC() / "bk" / "s.lzh", {{"s.txt", "s"}}));
-    r = runDos("arj", "x c:\\bk\\big.arj c:\\small\\ ");
-    EXPECT_EQ(r.signal, SIGUSR1) << r.output;
-    r = runDos("lha", "x c:\\bk\\s.lzh c:\\small\\ ");
-    EXPECT_EQ(r.signal, SIGUSR1) << r.output;
-    EXPECT_EQ(runDos("pkzip", "- c:\\small\\x.zip c:big.bin").code, 1);
+    WriteProtectedDir ro(prefix.driveC() / "ro");
+    if (!ro.ok()) GTEST_SKIP() << ro.error();
+    SCOPED_TRACE(ro.kind());
+    for (const char* tail : {"x c:\\bk\\s.arj c:\\ro\\ ", "e c:\\bk\\s.arj c:\\ro\\new\\ "}) {
+        DosRun r = runDos("arj", tail);
+        EXPECT_EQ(r.signal, SIGUSR1) << tail << "\n" << r.output;
+    }
+    for (const char* tail : {"x c:\\bk\\s.lzh c:\\ro\\ ", "e c:\\bk\\s.lzh c:\\ro\\new\\ "}) {
+        DosRun r = runDos("lha", tail);
+        EXPECT_EQ(r.signal, SIGUSR1) << tail << "\n" << r.output;
+    }
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    DosRun r = runDos("pkzip", "- c:\\ro\\x.zip c:a b.txt");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_TRUE(filesBelow(prefix.driveC() / "ro").empty());
 }
 
 // "command.com" hands the user a terminal with ordinary signal handling: SIGPIPE, which the

@@ -1,6 +1,7 @@
 // PKZIP "-&" on a small disk (a 1 MB tmpfs): without a terminal the volumes stay in the same
 // directory (and a set that does not fit ends as "disk full" with nothing left behind); with a
-// terminal the next disk is asked for; PKUNZIP restores a set whose volumes lie together.
+// terminal the next disk is asked for; PKUNZIP restores a set whose volumes lie together (that
+// part, and updating an archive that exists, need no small disk).
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -118,7 +119,7 @@ protected:
 
 TEST_F(MultiDisk, WithoutTerminalTheSetStaysInOneDirectory) {
     SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
-    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << floppy.error();
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << floppy.error();
     fs::path fl = prefix.driveC() / "floppy";
 
     // Too big for the disk and nobody to change it: disk full, no volume left, source kept.
@@ -136,19 +137,54 @@ TEST_F(MultiDisk, WithoutTerminalTheSetStaysInOneDirectory) {
     EXPECT_EQ(namesIn(fl), (std::set<std::string>{"t.zip"}));
     EXPECT_EQ(dosprogs::readZipFacts(fl / "t.zip").diskNumber, 0);
     EXPECT_EQ(dosprogs::testArchive((fl / "t.zip").string(), "", false), 0);
+}
 
-    // An archive that exists is updated as one file; "-&" changes nothing there.
+// An archive that exists is updated as one file; "-&" changes nothing there.
+TEST_F(MultiDisk, AnExistingArchiveIsUpdatedAsOneFile) {
     ASSERT_EQ(runDos("pkzip", "- c:\\bk\\e.zip c:a b.txt").code, 0);
-    r = runDos("pkzip", "-& c:\\bk\\e.zip c:big.bin");
+    DosRun r = runDos("pkzip", "-& c:\\bk\\e.zip c:big.bin");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(namesIn(prefix.driveC() / "bk"), (std::set<std::string>{"e.zip"}));
     EXPECT_EQ(members(prefix.driveC() / "bk" / "e.zip"), (std::set<std::string>{"a b.txt", "big.bin"}));
     EXPECT_TRUE(namesIn(staging).empty());
 }
 
+// PKUNZIP on a set whose volumes lie together (made here by Info-ZIP's zip, in the format
+// "-&" writes): with a volume missing the set is cut short and nothing hangs; whole, it
+// restores and tests good.
+TEST_F(MultiDisk, PkunzipRestoresAJoinedSetAndStopsAtAMissingVolume) {
+    fs::path shelf = prefix.driveC() / "shelf";
+    fs::create_directories(shelf);
+    dosprogs::ToolCall c;
+    c.program = "zip";
+    c.args = {"-q", "-P", "pw 1", "-s", "600k", (shelf / "b.zip").string(), "big.bin", "a b.txt"};
+    c.cwd = src.string();
+    c.output = dosprogs::ToolCall::Output::Capture;
+    c.stderrToOutput = true;
+    c.newSession = true;
+    c.timeoutSeconds = 60;
+    dosprogs::ToolResult made = dosprogs::runTool(c);
+    ASSERT_TRUE(made.ok()) << made.output;
+    ASSERT_EQ(namesIn(shelf), (std::set<std::string>{"b.z01", "b.z02", "b.zip"}));
+
+    fs::path z01 = prefix.driveC() / "z01";
+    fs::rename(shelf / "b.z01", z01);
+    DosRun r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ", {}, 60);
+    EXPECT_EQ(r.code, 51) << r.output;
+    EXPECT_FALSE(r.timedOut);
+    fs::rename(z01, shelf / "b.z01");
+    r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "a b.txt"), "small");
+    r = runDos("pkunzip", " -t -spw 1 c:\\shelf\\b.zip");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(namesIn(shelf), (std::set<std::string>{"b.z01", "b.z02", "b.zip"}));
+}
+
 TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
     SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
-    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << floppy.error();
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << floppy.error();
     fs::path fl = prefix.driveC() / "floppy";
     fs::path shelf = prefix.driveC() / "shelf";   // where the user puts the full disks
     fs::create_directories(shelf);
@@ -171,21 +207,12 @@ TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
     EXPECT_EQ(namesIn(fl), (std::set<std::string>{"b.zip"}));   // the last disk holds the end
     EXPECT_TRUE(namesIn(staging).empty());
 
-    // PKUNZIP: with one volume missing the set is cut short (and nothing hangs) ...
+    // The set PKZIP wrote restores once its volumes lie together.
     fs::copy_file(fl / "b.zip", shelf / "b.zip");
-    fs::path z01 = prefix.driveC() / "z01";
-    fs::rename(shelf / "b.z01", z01);
-    DosRun r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ", {}, 60);
-    EXPECT_EQ(r.code, 51) << r.output;
-    EXPECT_FALSE(r.timedOut);
-    // ... and with all volumes together it restores.
-    fs::rename(z01, shelf / "b.z01");
-    r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ");
+    DosRun r = runDos("pkunzip", " -d -spw 1 c:\\shelf\\b.zip c:\\out\\ ");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
     EXPECT_EQ(readFile(prefix.driveC() / "out" / "a b.txt"), "small");
-    r = runDos("pkunzip", " -t -spw 1 c:\\shelf\\b.zip");
-    EXPECT_EQ(r.code, 0) << r.output;
 
     // "Q" instead of a new disk: stopped by the user, the volume on this disk removed again.
     for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());

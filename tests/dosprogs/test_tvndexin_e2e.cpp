@@ -184,12 +184,13 @@ TEST_F(ViaTvndexin, ArjAndLhaRestoreMissingArchiveAndWriteProtectedDestination) 
     ASSERT_TRUE(makeArj(prefix.driveC() / "bk" / "t.arj", src));
     ASSERT_TRUE(testsupport::writeLzh(prefix.driveC() / "bk" / "t.lzh",
                                       {{"a b.txt", "one"}, {"sub/[x],y.txt", "two"}}));
-    SmallDisk ro(prefix.driveC() / "ro", "ro,size=1m");
+    WriteProtectedDir ro(prefix.driveC() / "ro");
+    SCOPED_TRACE(ro.kind());
     struct Case {
         const char* program;
         const char* arguments;
         const char* result;
-        bool needsReadOnlyDisk;
+        bool needsWriteProtected;
     } cases[] = {
         {"arj.exe ", "x c:\\bk\\t.arj c:\\dest arj\\ ", "0", false},
         {"arj.exe ", "x c:\\bk\\none.arj c:\\dest arj\\ ", "6", false},
@@ -203,7 +204,7 @@ TEST_F(ViaTvndexin, ArjAndLhaRestoreMissingArchiveAndWriteProtectedDestination) 
     for (const auto& c : cases) {
         std::string l = line(c.program, c.arguments);
         SCOPED_TRACE(l);
-        if (c.needsReadOnlyDisk && !ro.ok()) continue;
+        if (c.needsWriteProtected && !ro.ok()) continue;
         JobOutcome o = run(l);
         ASSERT_TRUE(o.started);
         EXPECT_TRUE(o.ended);
@@ -212,7 +213,7 @@ TEST_F(ViaTvndexin, ArjAndLhaRestoreMissingArchiveAndWriteProtectedDestination) 
     const std::set<std::string> all = {"a b.txt", "sub/[x],y.txt"};
     EXPECT_EQ(filesBelow(prefix.driveC() / "dest arj"), all);
     EXPECT_EQ(filesBelow(prefix.driveC() / "dest lha"), all);
-    if (!ro.ok()) GTEST_SKIP() << "no read-only tmpfs for the write-protected cases: " << ro.error();
+    if (!ro.ok()) GTEST_SKIP() << "no write-protected destination for those cases: " << ro.error();
 }
 
 TEST_F(ViaTvndexin, CtrlCEndsArjWith256AndPkzipWith255) {

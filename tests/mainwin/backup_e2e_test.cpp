@@ -242,6 +242,7 @@ TEST_F(BackupEndToEnd, DiskFullDeletesNothingAndSaysSo) {
     const fs::path small = prefix->driveC() / "small";
     fs::create_directories(small);
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        // No stand-in for other users: RLIMIT_FSIZE gives EFBIG (and SIGXFSZ), not a full disk.
         GTEST_SKIP() << "cannot mount a small file system here (needs root): " << std::strerror(errno);
     struct Unmount {
         fs::path dir;

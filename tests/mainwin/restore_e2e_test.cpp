@@ -2,6 +2,8 @@
 // Debian's arj and LHA archives from our generator, restored by the stand-in PKUNZIP, ARJ and
 // LHA (c:\pkunzip.exe, c:\arj.exe, c:\lha.exe) through TVNDEXIN; the files on disk are checked.
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <chrono>
@@ -42,6 +44,7 @@ protected:
     }
     void TearDown() override {
         if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
+        if (!locked_.empty()) chmod(locked_.c_str(), 0755);
         if (f) RestoreWindow::TearDown();
     }
 
@@ -67,17 +70,25 @@ protected:
     std::string out(const std::string& rel) const { return read(host("c:\\out dir\\" + rel)); }
     bool inOut(const std::string& rel) const { return exists("c:\\out dir\\" + rel); }
 
-    // A read-only file system on the host directory of `dosDir` (root ignores permissions).
-    bool mountReadOnly(const std::string& dosDir) {
+    // Makes the host directory of `dosDir` a destination that cannot be written: a read-only
+    // file system where mounting works (root, who ignores permission bits), else, for any other
+    // user, mode 0555. Empty when that worked, else why not.
+    std::string writeProtect(const std::string& dosDir) {
         mkdir(dosDir);
         const std::string dir = host(dosDir).string();
-        if (mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0) return false;
-        mounted_ = dir;
-        return true;
+        if (mount("tmpfs", dir.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0) {
+            mounted_ = dir;
+            return {};
+        }
+        std::string why = std::string("cannot mount a read-only file system: ") + std::strerror(errno);
+        if (geteuid() == 0) return why + " (and root writes into a directory of mode 0555)";
+        if (chmod(dir.c_str(), 0555) != 0) return why + ", chmod 0555: " + std::strerror(errno);
+        locked_ = dir;
+        return {};
     }
 
     fs::path work_;
-    std::string mounted_;
+    std::string mounted_, locked_;
 };
 
 // ---- ZIP ----------------------------------------------------------------------------------
@@ -297,9 +308,8 @@ TEST_F(RealRestore, LhaBothWays) {
 // ---- a write-protected destination --------------------------------------------------------
 
 TEST_F(RealRestore, WriteProtectedDestination) {
-    if (!mountReadOnly("c:\\locked"))
-        GTEST_SKIP() << "cannot mount a read-only file system here (needs root): "
-                     << std::strerror(errno);
+    const std::string why = writeProtect("c:\\locked");
+    if (!why.empty()) GTEST_SKIP() << why;
     makeArj("t.arj");
     makeLzh("t.lzh", {{"top.txt", "top from archive"}});
 
