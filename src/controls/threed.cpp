@@ -1,5 +1,6 @@
 #include "threed.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -25,6 +26,11 @@ Option3D::Option3D(const QString& caption, QWidget* parent) : QRadioButton(capti
         wasChecked_ = on;
         if (becameSelected) emit clicked();
     });
+}
+
+void Option3D::focusInEvent(QFocusEvent* e) {
+    QRadioButton::focusInEvent(e);
+    if (e->reason() == Qt::ShortcutFocusReason && isEnabled() && !isChecked()) setChecked(true);
 }
 
 void Option3D::setValue(bool selected) {

@@ -43,6 +43,11 @@ signals:
     // The button became selected (the classic Click).
     void clicked();
 
+protected:
+    // Two options of a dialog may share a mnemonic ("&No compression", "&Normal"): the key then
+    // only moves the focus between them, and the option that gets it is selected, as on Windows.
+    void focusInEvent(QFocusEvent* e) override;
+
 private:
     bool wasChecked_ = false;
     bool reacting_ = false;

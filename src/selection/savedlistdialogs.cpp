@@ -186,8 +186,8 @@ bool LoadListDialog::load() {
 }
 
 void LoadListDialog::deleteSelected() {
-    deleteSavedList(File1);
-    File1->refresh();
+    // Cancelled or refused: the list stays as it is, with the user's choice still selected.
+    if (deleteSavedList(File1)) File1->refresh();
 }
 
 }  // namespace selection

@@ -49,6 +49,36 @@ TEST(Option3DTest, ProgramSelectionRunsTheClickStepsAtOnce) {
     EXPECT_EQ(steps.size(), 3);
 }
 
+// The compression dialog has "&No compression" and "&Normal": Alt+N must still choose one.
+TEST(Option3DTest, ASharedMnemonicSelectsTheOptionItMovesTo) {
+    QWidget dialog;
+    auto* none = new Option3D("&No compression", &dialog);
+    auto* fast = new Option3D("&Fast", &dialog);
+    auto* normal = new Option3D("&Normal", &dialog);
+    none->setGeometry(5, 5, 150, 20);
+    fast->setGeometry(5, 30, 150, 20);
+    normal->setGeometry(5, 55, 150, 20);
+    normal->setValue(true);
+    QSignalSpy noneClicks(none, &Option3D::clicked);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    normal->setFocus();
+
+    QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(none->value());
+    EXPECT_FALSE(normal->value());
+    EXPECT_EQ(noneClicks.count(), 1);
+    QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(normal->value());
+
+    // A unique mnemonic selects at once; focus from Tab or a click selects nothing by itself.
+    QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fast->value(); }, 2000));   // an animated click
+    none->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(none->value());
+}
+
 TEST(Check3DTest, OnlyTheUsersClickRunsTheClickSteps) {
     Check3D box("&Multiple files");
     QSignalSpy spy(&box, &Check3D::clicked);

@@ -317,6 +317,29 @@ TEST_F(MoreFilesTest, DeleteAsksWithStyle49) {
     EXPECT_EQ(save.File1->listCount(), 0);
 }
 
+// The load dialog asks the same; Cancel leaves the chosen list highlighted for a second try.
+TEST_F(MoreFilesTest, CancelledDeleteInTheLoadDialogKeepsTheHighlight) {
+    std::ofstream(savPath("old.sav")) << "a\r\n\r\n";
+    std::ofstream(savPath("week.sav")) << "b\r\n\r\n";
+    auto& d = open();
+    selection::LoadListDialog load(d);
+    ASSERT_EQ(load.File1->listCount(), 2);
+    load.File1->setListIndex(1);
+
+    boxes.expect(plat::IDCANCEL);
+    load.deleteSelected();
+    EXPECT_EQ(boxes.texts(), QStringList({"Are you sure you want to delete week.sav"}));
+    EXPECT_EQ(load.File1->fileName(), "week.sav");
+
+    boxes.clear();
+    boxes.expect(plat::IDOK);
+    load.deleteSelected();
+    EXPECT_EQ(boxes.texts(), QStringList({"Are you sure you want to delete week.sav"}));
+    EXPECT_FALSE(std::filesystem::exists(savPath("week.sav")));
+    EXPECT_TRUE(std::filesystem::exists(savPath("old.sav")));
+    EXPECT_EQ(load.File1->listCount(), 1);
+}
+
 TEST_F(MoreFilesTest, SaveAndLoadButtonsOpenModalDialogs) {
     auto& d = open();
     addEntries(d, {"c:\\one", "c:\\two"});
