@@ -14,6 +14,7 @@
 #include <iostream>
 #include <vector>
 
+#include "infozip.h"
 #include "spawn.h"
 
 namespace dosprogs {
@@ -225,6 +226,16 @@ PlaceResult placeVolumes(const std::vector<fs::path>& staged, const fs::path& ta
         std::cout << "Volume " << disk << " of " << staged.size() << " written: " << dest.string() << "\n";
     }
     return PlaceResult::Done;
+}
+
+bool joinVolumeSet(const fs::path& last, const fs::path& out) {
+    ToolCall c = zipCall({"-s", "0", last.string(), "--out", out.string()});
+    c.output = ToolCall::Output::Discard;
+    // zip asks for a volume it cannot read and asks again at end of input: "q" quits.
+    c.input = ToolCall::Input::Text;
+    c.inputText = "q\nq\nq\n";
+    c.timeoutSeconds = 3600;
+    return runTool(c).ok();
 }
 
 }  // namespace dosprogs

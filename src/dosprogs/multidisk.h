@@ -25,6 +25,10 @@ std::vector<std::filesystem::path> splitVolumes(const std::filesystem::path& las
 std::int64_t archiveSizeBound(const std::vector<std::int64_t>& fileSizes,
                               const std::vector<std::size_t>& nameLengths);
 
+// Joins the volume set whose last volume is `last` into the one archive `out` (zip -s 0). False
+// when a volume is missing or unreadable; never waits for an answer.
+bool joinVolumeSet(const std::filesystem::path& last, const std::filesystem::path& out);
+
 enum class DiskAnswer { Ready, Quit, NobodyThere };
 
 // Asks on /dev/tty for disk `number` ("Insert disk 2 and press Enter"). NobodyThere without a

@@ -8,6 +8,7 @@
 #include "dosargs.h"
 #include "dospaths.h"
 #include "infozip.h"
+#include "multidisk.h"
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "zipfile.h"
@@ -323,14 +324,7 @@ int runPkunzip(std::string_view tail) {
             return pkunzipcode::BadCommand;
         }
         fs::path joined = joinDir->path() / "joined.zip";
-        ToolCall c = zipCall({"-s", "0", archive.string(), "--out", joined.string()});
-        c.output = ToolCall::Output::Discard;
-        // zip asks for a volume it cannot read and asks again at end of input: "q" quits.
-        c.input = ToolCall::Input::Text;
-        c.inputText = "q\nq\nq\n";
-        c.timeoutSeconds = 3600;
-        ToolResult r = runTool(c);
-        if (!r.ok()) {
+        if (!joinVolumeSet(archive, joined)) {
             std::cout << "The volume set could not be read; are all volumes in "
                       << archive.parent_path().string() << "?\n";
             return pkunzipcode::Truncated;

@@ -571,6 +571,19 @@ int runPkzip(std::string_view tail) {
         if (!usable || !fs::exists(made)) return result;
         std::vector<fs::path> volumes = splitVolumes(made);
         isSplit = volumes.size() > 1;
+        // "v" and "m": a volume set is tested whole while it is still together, before the
+        // volumes go out to the disks.
+        if (isSplit && (req.verify || req.move)) {
+            std::cout << "Testing the volume set of " << req.archive << "\n";
+            const fs::path joined = staging->path() / "tested.zip";
+            if (!joinVolumeSet(made, joined) || testArchive(joined.string(), password, false) != 0) {
+                std::cout << "The volume set failed its test; nothing was written to the disks.\n";
+                return pkzipcode::BadZip;
+            }
+            std::error_code rmEc;
+            fs::remove(joined, rmEc);
+            std::cout << "Volume set tested OK.\n";
+        }
         std::string why;
         switch (placeVolumes(volumes, archDir, &why)) {
         case PlaceResult::Done: break;
@@ -582,7 +595,8 @@ int runPkzip(std::string_view tail) {
     }
     if (usable && (req.verify || req.move)) {
         if (isSplit) {
-            std::cout << "A volume set is not tested here; no source file is deleted.\n";
+            // Tested before it went out; its volumes now lie on several disks.
+            if (req.move) std::cout << "The archive is a volume set; no source file is deleted.\n";
             return result;
         }
         std::cout << "Testing " << req.archive << "\n";

@@ -190,7 +190,7 @@ TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
     fs::create_directories(shelf);
 
     std::string out;
-    int code = runOnTerminal("pkzip", "-&-spw 1 c:\\floppy\\b.zip c:*.*",
+    int code = runOnTerminal("pkzip", "-&v-spw 1 c:\\floppy\\b.zip c:*.*",
                              [&](int) {
                                  // "Changing the disk": the full one's files go to the shelf.
                                  for (auto& e : fs::directory_iterator(fl))
@@ -201,6 +201,7 @@ TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
                              &out);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("Insert disk 2 and press Enter"), std::string::npos) << out;
+    EXPECT_NE(out.find("Volume set tested OK."), std::string::npos) << out;   // "&Verify backup"
     EXPECT_EQ(out.find("pw 1"), std::string::npos);
     std::set<std::string> onShelf = namesIn(shelf);
     ASSERT_TRUE(onShelf.count("b.z01")) << out;
