@@ -20,8 +20,9 @@ void showCannotPrepare(const std::string& error) {
 
 // Our own words: the second Tolvane explains why it does not start.
 void showAlreadyRunning() {
-    plat::MsgBox(QStringLiteral("Tolvane is already running with the drives in ") + prefixText() +
-                     QStringLiteral(".\r\rTwo at a time would read each other's results and "
+    plat::MsgBox(QStringLiteral("Tolvane is already running with the drives in") +
+                     QStringLiteral("\r") + prefixText() +
+                     QStringLiteral("\r\rTwo at a time would read each other's results and "
                                     "file lists, so this one does not start. Please use the "
                                     "Tolvane that is running, or end it and start again."),
                  48);

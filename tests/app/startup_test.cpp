@@ -83,7 +83,7 @@ protected:
 };
 
 const QString kAlreadyRunning = QStringLiteral(
-    "Tolvane is already running with the drives in %1.\r\rTwo at a time would read each other's "
+    "Tolvane is already running with the drives in\r%1\r\rTwo at a time would read each other's "
     "results and file lists, so this one does not start. Please use the Tolvane that is running, "
     "or end it and start again.");
 
