@@ -72,6 +72,12 @@ bool ensureDirectory(const fs::path& dir, mode_t mode, std::string* error) {
     return true;
 }
 
+bool ensurePrefixRoot(const fs::path& root, std::string* error) {
+    std::error_code ec;
+    if (root.has_parent_path()) fs::create_directories(root.parent_path(), ec);
+    return ensureDirectory(root, 0700, error);
+}
+
 // Creates the link when nothing is there. A dangling link that points at a file of the same
 // name (ours, left behind by a build that moved) is repaired; anything else is the user's and
 // stays as it is.
@@ -186,16 +192,6 @@ fs::path programDirHost() { return prefixRoot() / "drive_c" / "tolvane"; }
 
 std::string windowsDirectoryDos() { return "c:\\windows"; }
 std::string programDirectoryDos() { return "c:\\tolvane"; }
-
-namespace {
-
-bool ensurePrefixRoot(const fs::path& root, std::string* error) {
-    std::error_code ec;
-    if (root.has_parent_path()) fs::create_directories(root.parent_path(), ec);
-    return ensureDirectory(root, 0700, error);
-}
-
-}  // namespace
 
 bool ensurePrefix(std::string* error) {
     const fs::path root = prefixRoot();
