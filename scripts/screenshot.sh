@@ -25,19 +25,7 @@ out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/tolvane-shot.XXXXXX")"
 trap 'rm -rf "$prefix"' EXIT
 
-# A complete settings file: 23 lines, CR LF, the defaults with the help line shown.
-mkdir -p "$prefix/drive_c/windows"
-{
-    printf 'Tolvane v3.0\r\n'
-    for _ in 1 2 3 4 5 6; do printf 'c:\\\r\n'; done
-    printf 'c:\r\n'
-    printf ' 3 \r\n 0 \r\n 1 \r\n'
-    for v in Notepad.exe Notepad.exe PBrush.exe Notepad.exe Notepad.exe Notepad.exe \
-             Notepad.exe Notepad.exe '£$@' Winhelp.exe Mplayer.exe; do
-        printf '%s\r\n' "$v"
-    done
-    printf 'internal\r\n'
-} > "$prefix/drive_c/windows/tolvane.ini"
+bash "$here/scripts/settings-file.sh" "$prefix"
 
 # A few files so the lists are not empty.
 mkdir -p "$prefix/drive_c/docs" "$prefix/drive_c/backup"

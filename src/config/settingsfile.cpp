@@ -1,5 +1,5 @@
 // Reading and writing "tolvane.ini", and moving its values into and out of the running program.
-#include <QFile>
+#include <string>
 
 #include "config/atomicwrite.h"
 
@@ -8,6 +8,7 @@
 #include "config/viewersdialog.h"
 #include "core/state.h"
 #include "platform/dospath.h"
+#include "platform/fileops.h"
 
 namespace config {
 
@@ -37,13 +38,14 @@ const MainWindowHooks& mainWindowHooks() { return hooks(); }
 QString settingsFileDosPath() { return core::G().windowsDir + QLatin1String(kSettingsFileName); }
 
 std::optional<SettingsValues> readSettingsFile() {
-    QString host = settingsHostPath(nullptr);
-    if (host.isEmpty()) return std::nullopt;
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return parseSettings(bytes);
+    // 23 lines of directories and commands stay far below this; anything larger, and anything
+    // that is not a regular file (a FIFO would stop the start, a link to /dev/zero never ends),
+    // is not a settings file of ours: the first-run case.
+    constexpr std::size_t kMostSettingsBytes = 64 * 1024;
+    std::optional<std::string> bytes =
+        plat::readSmallFile(settingsFileDosPath().toStdString(), kMostSettingsBytes);
+    if (!bytes) return std::nullopt;
+    return parseSettings(QByteArray::fromStdString(*bytes));
 }
 
 bool writeSettingsFile(const SettingsValues& values, QString* error) {

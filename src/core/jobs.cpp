@@ -1,11 +1,14 @@
 #include "core/jobs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <climits>
 #include <memory>
-#include <fstream>
 #include <iterator>
 
 #include "core/state.h"
@@ -36,13 +39,37 @@ QString dosArg(const QString& piece) {
     return QString::fromStdString(escaped);
 }
 
+namespace {
+
+// The DOS program's directory and file name as TVNDEXIN must see them: one argument. A path with
+// a blank ("c:\My Tools\pkzip.exe") is put in double quotes, which TVNDEXIN's rule strips
+// again; the blanks some callers spell after the file name stay outside the quotes. Any other
+// path is written as it is.
+QString programPiece(const JobSpec& spec) {
+    const QString path = spec.dosProgramDir + spec.programFile;
+    qsizetype end = path.size();
+    while (end > 0 && path[end - 1] == QLatin1Char(' ')) --end;
+    const QString name = path.left(end);
+    if (!name.contains(QLatin1Char(' ')) && !name.contains(QLatin1Char('\t'))) return path;
+    return QString::fromStdString(plat::quoteTvndexinArgument(name.toStdString())) + path.mid(end);
+}
+
+// A backslash right before the closing double quote would make TVNDEXIN read the pair as a
+// literal quote ("c:docs\" would swallow the rest of the line), so such an argument string
+// gets one blank at its end; the DOS program's own splitting drops it.
+QString argumentPiece(const JobSpec& spec) {
+    if (spec.arguments.endsWith(QLatin1Char('\\'))) return spec.arguments + QLatin1Char(' ');
+    return spec.arguments;
+}
+
+}  // namespace
+
 QString TvndexinCommandLine(const QString& tolvaneDir, const JobSpec& spec) {
     QString line = tolvaneDir;
     line += QLatin1String("tvndexin ");
-    line += spec.dosProgramDir;
-    line += spec.programFile;
+    line += programPiece(spec);
     line += QLatin1Char('"');
-    line += spec.arguments;
+    line += argumentPiece(spec);
     line += QLatin1Char('"');
     line += spec.inputFile;
     if (spec.blankBeforeResult) line += QLatin1Char(' ');
@@ -70,6 +97,7 @@ void reactToFailure(JobSpec::OnFailure how) {
 }  // namespace
 
 bool StartJob(const QString& commandLine) {
+    if (!ClearResultFile()) return false;
     std::optional<plat::Job> job =
         plat::start(commandLine.toStdString(), plat::ShowState::Normal);
     if (!job) return false;
@@ -172,17 +200,30 @@ std::optional<int> ParseResultText(const QByteArray& text) {
 }
 
 std::optional<int> ReadResultFile() {
-    plat::Resolved r = plat::DosWorld::instance().resolve(kResultFile);
-    if (!r.ok()) return std::nullopt;
-    std::ifstream in(r.host, std::ios::binary);
-    if (!in) return std::nullopt;
+    // TVNDEXIN writes a few digits; anything that is not a small regular file is not its result
+    // (and a FIFO in its place must not stop the program).
+    constexpr std::size_t kMostResultBytes = 4096;
+    std::optional<std::string> text = plat::readSmallFile(kResultFile, kMostResultBytes);
+    if (!text) return std::nullopt;
     // The first value is all that counts; a line is plenty.
-    std::string text;
-    std::getline(in, text);
-    return ParseResultText(QByteArray::fromStdString(text));
+    return ParseResultText(QByteArray::fromStdString(text->substr(0, text->find('\n'))));
 }
 
 void DeleteResultFile() { plat::deleteFile(kResultFile); }
+
+bool ClearResultFile() {
+    plat::Resolved r = plat::DosWorld::instance().resolve(kResultFile);
+    if (!r.ok()) return !ReadResultFile();
+    struct stat st;
+    if (::lstat(r.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(r.host.c_str()) != 0 &&
+        S_ISREG(st.st_mode)) {
+        // A root directory that refuses deletion may still let the file be emptied, and an empty
+        // result file is unreadable.
+        int fd = ::open(r.host.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    return !ReadResultFile();
+}
 
 // --- messages --------------------------------------------------------------------------------
 

@@ -36,7 +36,10 @@ struct JobSpec {
 
 // The TVNDEXIN command line, byte-exact: tolvaneDir + "tvndexin " + spec.dosProgramDir +
 // spec.programFile + '"' + spec.arguments + '"' + spec.inputFile + (" " if blankBeforeResult) +
-// "c:\tolvane.res". Pure.
+// "c:\tolvane.res". Pure. Two pieces are adjusted so that TVNDEXIN still splits the line into
+// the same arguments: a program path holding a blank or tab is put in double quotes (blanks the
+// caller spells behind the file name stay behind the closing quote), and an argument string
+// ending in "\" gets one blank behind it (else TVNDEXIN reads \" as a literal quote).
 QString TvndexinCommandLine(const QString& tolvaneDir, const JobSpec& spec);
 // The same with the program directory of the program-wide state.
 QString TvndexinCommandLine(const JobSpec& spec);
@@ -58,7 +61,9 @@ struct JobResult {
 JobResult RunDosJob(const JobSpec& spec);
 
 // Starts an already composed TVNDEXIN command line in a normal window and stores the instance
-// in G().job / G().jobInstance. False when it cannot be started (nothing shown).
+// in G().job / G().jobInstance. The result file of an earlier job is removed first (see
+// ClearResultFile), so a TVNDEXIN that ends without writing one leaves nothing to read. False
+// when it cannot be started, or when an earlier result cannot be removed (nothing shown).
 bool StartJob(const QString& commandLine);
 
 // Waits until the started job (G().job) has ended. The windows stay live: a nested event loop
@@ -76,6 +81,10 @@ std::optional<int> ParseResultText(const QByteArray& text);
 std::optional<int> ReadResultFile();
 // Deletes "c:\tolvane.res", ignoring every error.
 void DeleteResultFile();
+// Makes sure no result of an earlier job can be read as the next one's: deletes
+// "c:\tolvane.res" (its read-only bit does not matter, the file is ours) or, when the directory
+// refuses that, empties it. False when a readable result is still there.
+bool ClearResultFile();
 
 // --- messages --------------------------------------------------------------------------------
 

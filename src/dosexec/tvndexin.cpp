@@ -217,12 +217,13 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
     return statusWord(status, code);
 }
 
-// Ctrl-C, Ctrl-Break and a closed DOS box end the DOS program, not TVNDEXIN: it still has to
-// write the result.
+// Ctrl-C, Ctrl-Break, a closed DOS box and a job that is ended (SIGTERM to its process group)
+// end the DOS program, not TVNDEXIN: it still has to write the result. The child gets the
+// default reactions back before it starts.
 void ignoreTerminalSignals() {
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
-    for (int s : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(s, &ign, nullptr);
+    for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::sigaction(s, &ign, nullptr);
 }
 
 bool writeResult(const std::string& resultFile, int status) {

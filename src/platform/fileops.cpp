@@ -297,6 +297,38 @@ DosError deleteFile(std::string_view dosPath) {
     return DosError::None;
 }
 
+std::optional<std::string> readSmallFile(std::string_view dosPath, std::size_t maxBytes) {
+    Resolved r = resolvePath(dosPath);
+    if (!r.ok()) return std::nullopt;
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (std::uint64_t(st.st_size) > maxBytes) return std::nullopt;
+    // O_NONBLOCK: should a FIFO have taken the file's place since the look, the open does not
+    // wait for a writer; the second look below refuses it.
+    int fd = ::open(r.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string text(maxBytes + 1, '\0');
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < text.size()) {
+            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        // A file that grew past the limit while it was read is refused as well.
+        if (!failed && got <= maxBytes) {
+            text.resize(got);
+            content = std::move(text);
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
 DosError makeDirectory(std::string_view dosPath) {
     Resolved r = resolvePath(dosPath);
     if (r.ok()) return DosError::FileExists;

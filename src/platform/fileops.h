@@ -1,6 +1,8 @@
 #pragma once
 // File facts and operations with DOS meaning, on DOS paths.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,11 @@ std::int64_t fileLength(std::string_view dosPath);
 DosError copyFile(std::string_view from, std::string_view to);      // overwrites; keeps mtime
 DosError renameFile(std::string_view from, std::string_view to);    // also moves; never overwrites
 DosError deleteFile(std::string_view dosPath);
+// The whole content of a small file the program keeps for itself (settings, a job's result).
+// Only a regular file is read, and only when it holds at most `maxBytes`; anything else (a
+// FIFO, a device, a link to /dev/zero, a directory, a larger file) gives nothing, as does a
+// missing one. Opening never waits: a FIFO or a device is refused before it is opened.
+std::optional<std::string> readSmallFile(std::string_view dosPath, std::size_t maxBytes);
 DosError makeDirectory(std::string_view dosPath);
 DosError removeDirectory(std::string_view dosPath);
 

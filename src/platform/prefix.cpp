@@ -1,6 +1,8 @@
 #include "prefix.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,17 +63,19 @@ bool fail(std::string* error, const std::string& what, int err) {
     return false;
 }
 
-bool ensureDirectory(const fs::path& dir, mode_t mode, std::string* error, bool* created = nullptr) {
-    if (created) *created = false;
-    if (::mkdir(dir.c_str(), mode) == 0) {
-        if (created) *created = true;
-        return true;
-    }
+bool ensureDirectory(const fs::path& dir, mode_t mode, std::string* error) {
+    if (::mkdir(dir.c_str(), mode) == 0) return true;
     if (errno != EEXIST) return fail(error, "cannot create " + dir.string(), errno);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(error, dir.string() + " is not a directory", ENOTDIR);
     return true;
+}
+
+bool ensurePrefixRoot(const fs::path& root, std::string* error) {
+    std::error_code ec;
+    if (root.has_parent_path()) fs::create_directories(root.parent_path(), ec);
+    return ensureDirectory(root, 0700, error);
 }
 
 // Creates the link when nothing is there. A dangling link that points at a file of the same
@@ -99,12 +103,30 @@ std::string displayDescription() {
     return "Linux desktop display";
 }
 
+// Writes a file that is not there yet. The text goes into a file beside it that is renamed into
+// place once complete, so a full disk never leaves a truncated file that a later start would
+// take for finished.
 bool writeNewFile(const fs::path& path, const std::string& content, std::string* error) {
     if (fs::exists(fs::symlink_status(path))) return true;
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    out.close();
-    if (!out) return fail(error, "cannot write " + path.string(), errno ? errno : EIO);
+    const fs::path part = path.string() + ".new";
+    ::unlink(part.c_str());
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(error, "cannot write " + path.string(), errno);
+    std::size_t done = 0;
+    int err = 0;
+    while (done < content.size() && err == 0) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : EIO;
+        else done += std::size_t(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(part.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(part.c_str());
+        return fail(error, "cannot write " + path.string(), err);
+    }
     return true;
 }
 
@@ -127,6 +149,17 @@ bool ensurePif(std::string* error) {
     std::string content = "window=terminal\nclose=yes\n";
     if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return writeNewFile(pif, content, error);
+}
+
+constexpr const char* kLayoutMarkerText =
+    "Tolvane finished laying out this prefix. While this file is missing, the next start\n"
+    "completes the layout, drives A:, B:, D: and Z: included.\n";
+
+// Whether an earlier start finished the layout. A prefix laid out before the marker existed
+// shows it by its tvndexin.pif, the file that was written last then.
+bool layoutComplete() {
+    return fs::exists(fs::symlink_status(layoutMarker())) ||
+           fs::exists(fs::symlink_status(windowsDirHost() / "tvndexin.pif"));
 }
 
 }  // namespace
@@ -152,6 +185,8 @@ fs::path dataDir() {
 }
 
 fs::path dosDevicesDir() { return prefixRoot() / "dosdevices"; }
+fs::path prefixLockFile() { return prefixRoot() / "tolvane.lock"; }
+fs::path layoutMarker() { return prefixRoot() / "layout-complete"; }
 fs::path windowsDirHost() { return prefixRoot() / "drive_c" / "windows"; }
 fs::path programDirHost() { return prefixRoot() / "drive_c" / "tolvane"; }
 
@@ -161,20 +196,19 @@ std::string programDirectoryDos() { return "c:\\tolvane"; }
 bool ensurePrefix(std::string* error) {
     const fs::path root = prefixRoot();
     std::error_code ec;
-    if (root.has_parent_path()) fs::create_directories(root.parent_path(), ec);
-    if (!ensureDirectory(root, 0700, error)) return false;
+    if (!ensurePrefixRoot(root, error)) return false;
 
-    bool newDevices = false;
-    if (!ensureDirectory(dosDevicesDir(), 0777, error, &newDevices)) return false;
+    if (!ensureDirectory(dosDevicesDir(), 0777, error)) return false;
     for (const char* d : {"drive_a", "drive_b", "drive_c"})
         if (!ensureDirectory(root / d, 0777, error)) return false;
     if (!ensureDirectory(windowsDirHost(), 0777, error)) return false;
     if (!ensureDirectory(programDirHost(), 0777, error)) return false;
 
-    // Drive C: is always repaired; the other drives are set up once, so that a drive the user
-    // removed (by deleting its link) stays removed.
+    // Drive C: is always repaired; the other drives belong to the first layout only, so that a
+    // drive the user removed (by deleting its link) stays removed once the layout is complete.
+    // A first layout that stopped half-way (a full disk) is completed with them.
     std::vector<LinkSpec> links = {{dosDevicesDir() / "c:", "../drive_c"}};
-    if (newDevices) {
+    if (!layoutComplete()) {
         links.push_back({dosDevicesDir() / "a:", "../drive_a"});
         links.push_back({dosDevicesDir() / "b:", "../drive_b"});
         links.push_back({dosDevicesDir() / "d:", homeDirectory()});
@@ -191,7 +225,42 @@ bool ensurePrefix(std::string* error) {
 
     for (const auto& l : links)
         if (!ensureLink(l, error)) return false;
-    return ensureSystemIni(error) && ensurePif(error);
+    if (!ensureSystemIni(error) || !ensurePif(error)) return false;
+    // Last: from here on the layout counts as complete.
+    return writeNewFile(layoutMarker(), kLayoutMarkerText, error);
+}
+
+PrefixLock lockPrefix(std::string* error) {
+    // Kept open for the whole run; the kernel drops the lock when the process ends. (A process
+    // that moves to another prefix, as the tests do, gives up the lock of the one before.)
+    static int held = -1;
+    static fs::path heldRoot;
+    const fs::path root = prefixRoot();
+    if (held >= 0 && root == heldRoot) return PrefixLock::Held;
+    if (!ensurePrefixRoot(root, error)) return PrefixLock::Failed;
+    const fs::path file = prefixLockFile();
+    // Close-on-exec: the DOS jobs, viewers and help windows started from here (which may outlive
+    // the program) must not keep the prefix locked.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail(error, "cannot open " + file.string(), errno);
+        return PrefixLock::Failed;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return PrefixLock::TakenByAnother;
+        fail(error, "cannot lock " + file.string(), err);
+        return PrefixLock::Failed;
+    }
+    if (held >= 0) ::close(held);
+    held = fd;
+    heldRoot = root;
+    return PrefixLock::Held;
 }
 
 }  // namespace plat

@@ -11,6 +11,8 @@
 //   <prefix>/drive_c/tolvane/                 program directory (tvndexin.exe, help, .rpf, .sav)
 //   <prefix>/drive_c/pkzip.exe ...            the stand-in DOS programs
 //   <prefix>/drive_c/windows/notepad.exe ...  the stand-in Windows programs
+//   <prefix>/tolvane.lock                     held (flock) by the Tolvane that uses the prefix
+//   <prefix>/layout-complete                  written last by the first complete layout
 //
 // The prefix is $TOLVANE_PREFIX, else $XDG_DATA_HOME/tolvane, else ~/.local/share/tolvane.
 #include <filesystem>
@@ -35,10 +37,22 @@ fs::path binDir();
 fs::path dataDir();
 
 // Creates the prefix (mode 0700) or repairs missing pieces. Idempotent; never replaces a link
-// or a file the user changed. Returns false with a readable message on failure.
+// or a file the user changed. Drive C: is always put back; drives A:, B:, D: and Z: only until
+// a layout has been completed (marked by layoutMarker(), written last), so a first start that
+// failed half-way is completed by the next one and a drive removed later stays removed.
+// Returns false with a readable message on failure.
 bool ensurePrefix(std::string* error = nullptr);
 
+// One Tolvane per prefix: two would share the result file and the list files of drive C:.
+// lockPrefix() takes an exclusive flock on prefixLockFile() (creating the prefix directory if
+// needed) and keeps it for the rest of the process; the kernel releases it however the process
+// ends, so a crash never leaves it behind. Calling it again in the same process gives Held.
+enum class PrefixLock { Held, TakenByAnother, Failed };
+PrefixLock lockPrefix(std::string* error = nullptr);
+
 fs::path dosDevicesDir();        // <prefix>/dosdevices
+fs::path prefixLockFile();       // <prefix>/tolvane.lock
+fs::path layoutMarker();         // <prefix>/layout-complete
 fs::path windowsDirHost();       // <prefix>/drive_c/windows
 fs::path programDirHost();       // <prefix>/drive_c/tolvane
 

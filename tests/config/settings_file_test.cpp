@@ -1,7 +1,14 @@
 // Reading "tolvane.ini" at start-up and writing it safely.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <new>
 
 #include "config_fixture.h"
 
@@ -115,4 +122,66 @@ TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact) {
     // The Windows directory gone: nothing to write into.
     std::filesystem::remove_all(plat::windowsDirHost());
     EXPECT_FALSE(config::writeSettingsFile(storedValues(), &why));
+}
+
+// Reads the settings as the start does, on a thread, so a read that waits for ever fails the
+// test instead of stopping it: `release` is what unblocks such a read.
+bool loadReturnsPromptly(const std::function<void()>& release) {
+    auto read = std::async(std::launch::async, [] { return config::LoadSettingsFile(); });
+    if (read.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return !read.get();
+    release();
+    read.wait();
+    return false;
+}
+
+TEST_F(SettingsFile, WhatIsNoRegularFileIsTheFirstRun) {
+    const std::string fifo = iniPath().string();
+    std::filesystem::remove(iniPath());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(loadReturnsPromptly([&] {
+        // A writer that goes away at once gives the waiting reader its end of file.
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    })) << "a FIFO as settings file stopped the start";
+    EXPECT_EQ(core::G().pkzipDir, "c:\\");
+
+    // A link to a device that never ends: refused before anything is read. (Were it read, the
+    // address-space limit would end the reading with an error instead of the machine's memory.)
+    std::filesystem::remove(iniPath());
+    std::filesystem::create_symlink("/dev/zero", iniPath());
+    struct rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4ull << 30;
+    setrlimit(RLIMIT_AS, &small);
+    bool firstRun = false;
+    try {
+        firstRun = !config::LoadSettingsFile();
+    } catch (const std::bad_alloc&) {
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(firstRun) << "a link to /dev/zero was read as settings";
+
+    // A directory in its place.
+    std::filesystem::remove(iniPath());
+    std::filesystem::create_directory(iniPath());
+    EXPECT_FALSE(config::LoadSettingsFile());
+    EXPECT_EQ(core::G().compressionLevel, 3);
+}
+
+TEST_F(SettingsFile, OnlyAFileOfASettingsFilesSizeIsRead) {
+    // A complete file is read also through a link; one padded far beyond any real settings file
+    // is not taken for one.
+    const std::string text = config::formatSettings(storedValues()).toStdString();
+    putFile(plat::windowsDirHost() / "mine.ini", text);
+    std::filesystem::remove(iniPath());
+    std::filesystem::create_symlink("mine.ini", iniPath());
+    EXPECT_TRUE(config::LoadSettingsFile());
+    EXPECT_EQ(core::G().pkzipDir, "c:\\pkzip\\");
+
+    core::ResetProgramState();
+    core::InitStartupState();
+    putFile(iniPath(), text + std::string(1 << 20, ' '));
+    EXPECT_FALSE(config::LoadSettingsFile());
+    EXPECT_EQ(core::G().pkzipDir, "c:\\");
 }

@@ -2,12 +2,14 @@
 // run for real through TVNDEXIN (window-less PIF) against the test program tvn_exitwith.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QStringList>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,19 @@ TEST(TvndexinCommandLine, WholeLines) {
         {spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
          "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
         {spec("c:\\", "pkzip.exe", "", "", true), "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
+        // a program directory with a blank: that piece in double quotes, the caller's blanks
+        // behind the file name outside them
+        {spec("c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         "c:\\tolvane\\tvndexin \"c:\\My Tools\\pkzip.exe\"\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        {spec("d:\\My Tools\\", "pkunzip  ", " -o c:\\a.zip c:\\dest ", "", true),
+         "c:\\tolvane\\tvndexin \"d:\\My Tools\\pkunzip\"  \" -o c:\\a.zip c:\\dest \" c:\\tolvane.res"},
+        {spec("c:\\tab\there\\", "arj.exe ", "x c:\\a.arj", "", true),
+         "c:\\tolvane\\tvndexin \"c:\\tab\there\\arj.exe\" \"x c:\\a.arj\" c:\\tolvane.res"},
+        // an argument string ending in a backslash: one blank keeps it from escaping the quote
+        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "", false),
+         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:docs\\ \"c:\\tolvane.res"},
+        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:\\docs\\\\", "c:\\comment.txt", true),
+         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:\\docs\\\\ \"c:\\comment.txt c:\\tolvane.res"},
     };
     for (const auto& c : cases) EXPECT_EQ(core::TvndexinCommandLine("c:\\tolvane\\", c.spec), c.line);
 
@@ -86,6 +101,42 @@ std::vector<std::string> dosProgramArguments(const QString& commandLine) {
     std::vector<std::string> tv = plat::splitTvndexinLine(rest);
     if (tv.size() < 3) return {"<tvndexin got " + std::to_string(tv.size()) + " arguments>"};
     return plat::splitCrtLine(" " + tv[1]);
+}
+
+// TVNDEXIN's own arguments for a composed line, as the launcher and TVNDEXIN's rule give them.
+std::vector<std::string> tvndexinArguments(const QString& commandLine) {
+    std::string line = commandLine.toStdString();
+    return plat::splitTvndexinLine(line.substr(plat::crtFirstArgumentEnd(line)));
+}
+
+TEST(TvndexinCommandLine, ProgramAndSpecificationReachTvndexinIntact) {
+    struct Case {
+        QString dir, file, args, input;
+        std::vector<std::string> tvndexinSees;       // program, argument string, [input,] result
+        std::vector<std::string> dosProgramSees;
+    };
+    const Case cases[] = {
+        {"c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "",
+         {"c:\\My Tools\\pkzip.exe", "- c:\\a.zip c:*.*", "c:\\tolvane.res"},
+         {"-", "c:\\a.zip", "c:*.*"}},
+        {"c:\\My  Tools\\", "pkunzip ", "-o c:\\a.zip", "",
+         {"c:\\My  Tools\\pkunzip", "-o c:\\a.zip", "c:\\tolvane.res"}, {"-o", "c:\\a.zip"}},
+        {"c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "",
+         {"c:\\pkzip.exe", "- c:\\a.zip c:docs\\ ", "c:\\tolvane.res"}, {"-", "c:\\a.zip", "c:docs\\"}},
+        {"c:\\My Tools\\", "pkzip.exe", "- -z c:\\a.zip c:\\", "c:\\note.txt",
+         {"c:\\My Tools\\pkzip.exe", "- -z c:\\a.zip c:\\ ", "c:\\note.txt", "c:\\tolvane.res"},
+         {"-", "-z", "c:\\a.zip", "c:\\"}},
+    };
+    for (const auto& c : cases) {
+        JobSpec s;
+        s.dosProgramDir = c.dir;
+        s.programFile = c.file;
+        s.arguments = c.args;
+        s.inputFile = c.input;
+        const QString line = core::TvndexinCommandLine("c:\\tolvane\\", s);
+        EXPECT_EQ(tvndexinArguments(line), c.tvndexinSees) << line.toStdString();
+        EXPECT_EQ(dosProgramArguments(line), c.dosProgramSees) << line.toStdString();
+    }
 }
 
 TEST(DosArg, NamesReachTheDosProgramAsOneArgument) {
@@ -220,6 +271,105 @@ TEST_F(DosJob, InputFileAndNamesWithBlanksReachTheDosProgram) {
     ASSERT_TRUE(core::RunDosJob(t).done());
     std::string seen = file("t.txt").value_or("");
     EXPECT_EQ(seen.substr(seen.find('\n') + 1), "tail\nc:\\t.txt\nc:\\My Files\\\nx -m\n-smy pass\n-sword\n");
+}
+
+TEST_F(DosJob, ProgramDirectoryWithABlankRuns) {
+    fs::create_directory(prefix.driveC() / "My Tools");
+    fs::create_symlink(plat::binDir() / "tvn_exitwith", prefix.driveC() / "My Tools" / "exitwith.exe");
+    for (const char* file : {"exitwith.exe", "exitwith.exe ", "exitwith "}) {
+        JobSpec s = job("exit 7");
+        s.dosProgramDir = "c:\\My Tools\\";
+        s.programFile = file;
+        JobResult r = core::RunDosJob(s);
+        ASSERT_TRUE(r.done()) << file;
+        EXPECT_EQ(r.code, 7) << file;   // not 345: TVNDEXIN found the program
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(DosJob, SpecificationEndingInABackslashReachesTheDosProgram) {
+    for (bool blank : {false, true}) {
+        JobSpec s = job("tail c:\\t.txt c:docs\\");
+        s.blankBeforeResult = blank;
+        JobResult r = core::RunDosJob(s);
+        ASSERT_TRUE(r.done()) << blank;
+        EXPECT_EQ(r.code, 0);
+        std::string seen = file("t.txt").value_or("");
+        EXPECT_EQ(seen.substr(seen.find('\n') + 1), "tail\nc:\\t.txt\nc:docs\\\n") << blank;
+        fs::remove(prefix.driveC() / "t.txt");
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(g_beeps, 0);
+}
+
+// The processes started by `pid` (its direct children).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t c; in >> c;) out.push_back(c);
+    return out;
+}
+
+TEST_F(DosJob, ATvndexinThatDiesWithoutWritingIsNeverReadAsSuccess) {
+    // A result of an earlier job is still there; this job's TVNDEXIN is killed (as a crash
+    // would end it) while its DOS program runs, so it writes nothing.
+    prefix.writeFile("drive_c/tolvane.res", "0");
+    bool killed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (killed || !file("started.txt")) return;
+        const pid_t tvndexin = core::G().job.pid;
+        const std::vector<pid_t> dosProgram = childrenOf(tvndexin);
+        ::kill(tvndexin, SIGKILL);
+        for (pid_t c : dosProgram) ::kill(c, SIGKILL);
+        killed = true;
+    });
+    poll.start(20);
+    boxes.expect(plat::IDOK);
+    JobResult r = core::RunDosJob(job("started c:\\started.txt 5"));
+    poll.stop();
+    ASSERT_TRUE(killed) << "the DOS program never started";
+    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(g_beeps, 1);
+    EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
+    EXPECT_EQ(core::G().jobBusy, 0);
+}
+
+TEST_F(DosJob, EarlierResultIsGoneBeforeTheJobStarts) {
+    // Also when it is read-only or a link: the file is the program's own.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"plain", [&] { prefix.writeFile("drive_c/tolvane.res", "0"); }},
+        {"read-only",
+         [&] {
+             prefix.writeFile("drive_c/tolvane.res", "0");
+             fs::permissions(prefix.driveC() / "tolvane.res", fs::perms::owner_read);
+         }},
+        {"link", [&] {
+             prefix.writeFile("drive_c/old.res", "0");
+             fs::create_symlink("old.res", prefix.driveC() / "tolvane.res");
+         }},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        std::optional<int> seenAtStart;
+        JobSpec s = job("started c:\\started.txt 0.3");
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!seenAtStart && file("started.txt")) seenAtStart = core::ReadResultFile().value_or(-1);
+        });
+        poll.start(10);
+        JobResult r = core::RunDosJob(s);
+        poll.stop();
+        ASSERT_TRUE(r.done()) << c.what;
+        EXPECT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(seenAtStart, -1) << c.what << ": the earlier result was still there during the job";
+        EXPECT_EQ(file("old.res").value_or("0"), "0") << c.what << ": the link's target was touched";
+        fs::remove(prefix.driveC() / "started.txt");
+    }
 }
 
 TEST_F(DosJob, SecondJobDuringTheWaitMeetsTheBusyGuard) {

@@ -9,6 +9,7 @@
 //                       then one line per argument
 //   touch FILE          creates FILE, exit 0
 //   sleep SECONDS ...   sleeps (fractions allowed), exit 0
+//   started FILE SECONDS  creates FILE (so a test knows it runs), then sleeps, exit 0
 //
 // FILE is a DOS path, or a host path when it starts with "/" (foreign programs get host paths).
 #include <fcntl.h>
@@ -74,10 +75,15 @@ int main(int argc, char** argv) {
         std::ofstream out(file(1));
         return 0;
     }
-    if (cmd == "sleep") {
-        double s = args.size() > 1 ? std::atof(args[1].c_str()) : 1.0;
+    auto sleepFor = [&](std::size_t i) {
+        double s = i < args.size() ? std::atof(args[i].c_str()) : 1.0;
         usleep(useconds_t(s * 1e6));
         return 0;
+    };
+    if (cmd == "sleep") return sleepFor(1);
+    if (cmd == "started") {
+        std::ofstream(file(1)).close();
+        return sleepFor(2);
     }
     return 102;
 }

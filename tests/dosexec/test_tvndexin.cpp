@@ -1,12 +1,14 @@
 // TVNDEXIN run for real against the test program tvn_exitwith ("c:\exitwith.exe" in a fresh
 // prefix), without a controlling terminal unless a test gives it one.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,9 +53,10 @@ std::string readFd(int fd) {
     return s;
 }
 
-// Starts TVNDEXIN from "a shell" (argv) or as the launcher does (cmdLine in TOLVANE_CMDLINE).
+// Starts TVNDEXIN from "a shell" (argv) or as the launcher does (cmdLine in TOLVANE_CMDLINE),
+// in a process group of its own; `whileRunning` gets its process id while it runs.
 Outcome runTvndexin(const std::vector<std::string>& args, const std::optional<std::string>& cmdLine = {},
-                bool withTerminal = false) {
+                bool withTerminal = false, const std::function<void(pid_t)>& whileRunning = {}) {
     std::string exe = (plat::binDir() / "tvndexin").string();
     int outPipe[2];
     if (pipe(outPipe) != 0) return {};
@@ -86,6 +89,7 @@ Outcome runTvndexin(const std::vector<std::string>& args, const std::optional<st
         _exit(121);
     }
     close(outPipe[1]);
+    if (whileRunning) whileRunning(pid);
     Outcome run;
     run.out = readFd(outPipe[0]);
     close(outPipe[0]);
@@ -145,6 +149,25 @@ TEST_F(Tvndexin, StatusWordOfTheChild) {
         EXPECT_EQ(run.exitCode, 0) << c.tail;
         EXPECT_EQ(file("tolvane.res"), c.result) << c.tail;
         EXPECT_EQ(run.out, kBanner + kNotice) << c.tail;
+    }
+}
+
+TEST_F(Tvndexin, EndingTheJobsProcessGroupStillWritesTheResult) {
+    // SIGINT, SIGHUP, SIGQUIT and SIGTERM to the whole group (TVNDEXIN and its DOS program) end
+    // the DOS program; TVNDEXIN stays to write 256.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        fs::remove(prefix.driveC() / "tolvane.res");
+        fs::remove(prefix.driveC() / "started.txt");
+        bool sent = false;
+        Outcome run = runTvndexin({"c:\\exitwith.exe", "started c:\\started.txt 10", "c:\\tolvane.res"},
+                                  {}, false, [&](pid_t group) {
+                                      for (int i = 0; i < 500 && !file("started.txt"); ++i) usleep(10000);
+                                      sent = file("started.txt") && ::kill(-group, sig) == 0;
+                                  });
+        ASSERT_TRUE(sent) << "signal " << sig << ": the DOS program never started";
+        EXPECT_EQ(run.exitCode, 0) << "signal " << sig;
+        EXPECT_EQ(file("tolvane.res"), "256") << "signal " << sig;
+        EXPECT_EQ(run.out, kBanner + kNotice) << "signal " << sig;
     }
 }
 

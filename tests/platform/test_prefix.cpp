@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,3 +103,114 @@ TEST(Prefix, RepairsWhatIsMissingAndKeepsWhatTheUserChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty prefix directory, as before the very first start.
+void emptyPrefix(const fs::path& root) {
+    for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+}
+
+bool hasLink(const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }
+
+const char* const kOptionalDrives[] = {"a:", "b:", "d:", "z:"};
+
+}  // namespace
+
+TEST(Prefix, FirstLayoutThatStoppedHalfWayIsCompletedWithItsDrives) {
+    testsupport::TempPrefix prefix;
+    const fs::path r = prefix.root();
+    const fs::path devices = r / "dosdevices";
+
+    // The first start stops before the drive links: something stands where drive B:'s
+    // directory goes (as a full disk would stop the mkdir).
+    emptyPrefix(r);
+    prefix.writeFile("drive_b", "in the way");
+    std::string error;
+    EXPECT_FALSE(plat::ensurePrefix(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(devices));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(plat::layoutMarker())));
+
+    // The next start completes the layout, the drives included.
+    fs::remove(r / "drive_b");
+    ASSERT_TRUE(plat::ensurePrefix(&error)) << error;
+    for (const char* d : kOptionalDrives) EXPECT_TRUE(hasLink(devices / d)) << d;
+    EXPECT_EQ(fs::read_symlink(devices / "z:"), fs::path("/"));
+    EXPECT_TRUE(fs::exists(plat::layoutMarker()));
+
+    // Once complete, a drive the user removes stays removed.
+    fs::remove(devices / "z:");
+    fs::remove(devices / "a:");
+    ASSERT_TRUE(plat::ensurePrefix());
+    EXPECT_FALSE(hasLink(devices / "z:"));
+    EXPECT_FALSE(hasLink(devices / "a:"));
+    EXPECT_TRUE(hasLink(devices / "c:"));
+}
+
+TEST(Prefix, FullDiskDuringTheFirstLayoutLeavesNoHalfWrittenFile) {
+    testsupport::TempPrefix prefix;
+    const fs::path r = prefix.root();
+    emptyPrefix(r);
+
+    // A disk that fills up: every write past 20 bytes fails (EFBIG), as root too.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    bool ok = plat::ensurePrefix(&error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("System.ini"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(r / "drive_c/windows/System.ini"));   // no truncated file stays
+    EXPECT_FALSE(fs::exists(r / "drive_c/windows/System.ini.new"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(plat::layoutMarker())));
+
+    ASSERT_TRUE(plat::ensurePrefix(&error)) << error;
+    EXPECT_NE(readAll(r / "drive_c/windows/System.ini").find("display.drv="), std::string::npos);
+    EXPECT_EQ(readAll(r / "drive_c/windows/tvndexin.pif"), readAll(plat::dataDir() / "tolvan-w.rpf"));
+    for (const char* d : kOptionalDrives) EXPECT_TRUE(hasLink(r / "dosdevices" / d)) << d;
+    EXPECT_TRUE(fs::exists(plat::layoutMarker()));
+}
+
+TEST(Prefix, LayoutOfAnEarlierTolvaneCountsAsComplete) {
+    // Laid out before the marker existed (tvndexin.pif was its last file); the user removed Z:.
+    testsupport::TempPrefix prefix;
+    const fs::path r = prefix.root();
+    fs::remove(plat::layoutMarker());
+    fs::remove(r / "dosdevices/z:");
+    ASSERT_TRUE(plat::ensurePrefix());
+    EXPECT_FALSE(hasLink(r / "dosdevices/z:"));
+    EXPECT_TRUE(fs::exists(plat::layoutMarker()));
+}
+
+TEST(Prefix, OneProcessAtATimeHoldsThePrefix) {
+    testsupport::TempPrefix prefix;
+    // Another Tolvane: its own open of the lock file, locked.
+    int other = ::open(plat::prefixLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(plat::lockPrefix(), plat::PrefixLock::TakenByAnother);
+    ::close(other);   // it ended
+    EXPECT_EQ(plat::lockPrefix(), plat::PrefixLock::Held);
+    EXPECT_EQ(plat::lockPrefix(), plat::PrefixLock::Held);   // again in the same process
+
+    // Now this process holds it, and programs started from here do not inherit it.
+    other = ::open(plat::prefixLockFile().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    int held = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) != fs::canonical(plat::prefixLockFile())) continue;
+        ++held;
+        int flags = ::fcntl(std::stoi(e.path().filename().string()), F_GETFD);
+        EXPECT_TRUE(flags & FD_CLOEXEC) << "the lock would be inherited";
+    }
+    EXPECT_EQ(held, 1);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The steps before the main window: the DOS world is laid out and this Tolvane becomes the one
+// that uses it.
+namespace app {
+
+// Takes the prefix for this process (plat::lockPrefix), then lays it out (plat::ensurePrefix).
+// When another Tolvane already runs on the same prefix, or the prefix cannot be prepared, a
+// message says so and the answer is false: the program ends without touching the running one.
+bool PrepareStart();
+
+}  // namespace app
