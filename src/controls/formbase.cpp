@@ -43,7 +43,7 @@ Qt::WindowFlags frameFlags(Frame frame) {
     case Frame::NoButtons: return Qt::Dialog | titled;
     case Frame::MinimiseAndClose:
         return Qt::Window | titled | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    case Frame::None: return Qt::Window | Qt::FramelessWindowHint;
+    case Frame::None: return Qt::Dialog | Qt::FramelessWindowHint;
     }
     return Qt::Dialog | titled;
 }
@@ -130,33 +130,28 @@ void Form::showFrom(QWidget* opener) {
     if (opener && opener->window() != this && !opener_) {
         opener_ = opener->window();
         opener_->setEnabled(false);
+        keepAbove(opener_);
     }
     if (isMinimized()) restoreNormal();
     show();
-    if (opener_) keepAbove(opener_);
     raise();
     activateWindow();
 }
 
 void Form::keepAbove(QWidget* owner) {
-    // Set once the form is shown: showing a window without a parent widget forgets an owner
-    // given before.
+    // The desktop learns the owner as the window is shown, and only for dialog windows (the
+    // main window stays a window of its own).
+    winId();
     QWindow* wh = windowHandle();
     QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
-    if (wh && ownerWindow && wh->transientParent() != ownerWindow) wh->setTransientParent(ownerWindow);
-}
-
-void Form::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (modalOwner_) QTimer::singleShot(0, this, [this] { keepAbove(modalOwner_); });
+    if (wh && ownerWindow) wh->setTransientParent(ownerWindow);
 }
 
 int Form::showModal(QWidget* opener) {
-    modalOwner_ = opener;
+    if (opener) keepAbove(opener);
     setWindowModality(Qt::ApplicationModal);
     const int result = exec();
     setWindowModality(Qt::NonModal);
-    modalOwner_ = nullptr;
     return result;
 }
 

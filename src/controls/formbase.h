@@ -90,7 +90,8 @@ public:
     // The window that opened the form and waits for it, or nullptr.
     QWidget* opener() const { return opener_; }
 
-    // Tells the desktop to keep the form in front of owner's window (a transient window).
+    // Tells the desktop to keep the form in front of owner's window (a transient window); takes
+    // effect when the form is next shown.
     void keepAbove(QWidget* owner);
 
     bool isMinimized() const { return windowState() & Qt::WindowMinimized; }
@@ -103,7 +104,6 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     // Esc presses the form's cancel button, if it has one; nothing else closes the form by key.
     void keyPressEvent(QKeyEvent* e) override;
@@ -115,7 +115,6 @@ private:
     QWidget* body_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QPointer<QWidget> opener_;
-    QPointer<QWidget> modalOwner_;   // the window a showModal() form stays in front of
     int twipsWidth_ = 0;
     int twipsHeight_ = 0;
 };

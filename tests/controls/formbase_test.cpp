@@ -185,7 +185,7 @@ TEST(FormTest, EachFrameOffersItsButtonsOnly) {
         {Frame::Close, Qt::Dialog, true, true, false},
         {Frame::NoButtons, Qt::Dialog, true, false, false},
         {Frame::MinimiseAndClose, Qt::Window, true, true, true},
-        {Frame::None, Qt::Window, false, false, false},
+        {Frame::None, Qt::Dialog, false, false, false},
     };
     for (const Case& c : cases) {
         Form f;

@@ -202,6 +202,8 @@ TEST_F(Form1Test, StartupPictureStaysInFrontOfTheMainWindow) {
     auto enabledUnlessPictureShows = [&] { return f->isEnabled() || picture->isVisible(); };
 
     EXPECT_TRUE(picture->windowFlags() & Qt::FramelessWindowHint);
+    // A dialog window: the desktop is told the owner of dialog windows only.
+    EXPECT_EQ(picture->windowType(), Qt::Dialog);
     ASSERT_NE(picture->windowHandle(), nullptr);
     EXPECT_EQ(picture->windowHandle()->transientParent(), f->windowHandle());
     EXPECT_FALSE(f->isEnabled());
