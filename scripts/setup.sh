@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   zip unzip arj lhasa
   xterm xdg-utils xvfb attr
+  openbox xdotool imagemagick x11-utils
 )
 
 missing=()
