@@ -3,16 +3,30 @@
 # its main window and of its start-up picture.
 #
 #   scripts/screenshot.sh [build-dir] [output.png]
+#   scripts/screenshot.sh --desktop :N [build-dir] [output-dir]
 #
 # Defaults: build-dir "build", output "<build-dir>/screenshots/main-window.png"; the start-up
 # picture goes beside it as "main-window-startup.png". The prefix gets a settings file first,
 # so the first-run questions do not wait for an answer.
+#
+# --desktop runs a real session on display :N with a window manager (openbox) and photographs
+# the whole screen, frames included, while xdotool works the program as a user would: the
+# start-up picture over the main window, covered by another program and brought back by a click
+# on the main window; the main window; Enter typed in "ZIP-comment text-file"; the frame of
+# "Advanced functions:" and what its minimise button does. What the desktop was told about each
+# window (type, owner, frame hints, stacking) goes into "<output-dir>/windows.txt".
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+desktop=""
+if [[ "${1:-}" == "--desktop" ]]; then
+    desktop="${2:?--desktop needs a display such as :94}"
+    shift 2
+fi
 build="${1:-$here/build}"
 out="${2:-$build/screenshots/main-window.png}"
 program="$build/bin/tolvane"
+[[ -n "$desktop" ]] && out="${2:-$build/screenshots/desktop}"
 
 if [[ ! -x "$program" ]]; then
     echo "screenshot.sh: $program not found; build first (make build)" >&2
@@ -20,8 +34,6 @@ if [[ ! -x "$program" ]]; then
 fi
 command -v xvfb-run >/dev/null || { echo "screenshot.sh: xvfb-run missing (package xvfb)" >&2; exit 1; }
 
-mkdir -p "$(dirname "$out")"
-out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/tolvane-shot.XXXXXX")"
 trap 'rm -rf "$prefix"' EXIT
 
@@ -31,8 +43,107 @@ bash "$here/scripts/settings-file.sh" "$prefix"
 mkdir -p "$prefix/drive_c/docs" "$prefix/drive_c/backup"
 for f in letter.txt report.doc budget.xls; do echo "sample" > "$prefix/drive_c/docs/$f"; done
 
-TOLVANE_PREFIX="$prefix" TOLVANE_SCREENSHOT="$out" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$program"
-echo "main window:      $out"
-echo "start-up picture: ${out%.png}-startup.png"
-echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
+if [[ -z "$desktop" ]]; then
+    mkdir -p "$(dirname "$out")"
+    out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
+    TOLVANE_PREFIX="$prefix" TOLVANE_SCREENSHOT="$out" \
+        xvfb-run -a -s "-screen 0 1024x768x24" "$program"
+    echo "main window:      $out"
+    echo "start-up picture: ${out%.png}-startup.png"
+    echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
+    exit 0
+fi
+
+# ---- a real desktop session --------------------------------------------------------------------
+for tool in Xvfb openbox xdotool xprop import xterm; do
+    command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool missing (scripts/setup.sh)" >&2; exit 1; }
+done
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+export DISPLAY="$desktop"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+start() {   # start <command...>: runs it in the background and remembers its process
+    "$@" >/dev/null 2>&1 &
+    pids=("$!" "${pids[@]}")
+}
+shot() {    # shot <name> <what it shows>
+    import -window root "$out/$1.png"
+    echo "$1.png: $2" >> "$out/shots.txt"
+}
+describe() {   # describe <heading>: what the desktop knows of each window, bottom to top
+    {
+        echo "== $1"
+        echo "active: $(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*$')"
+        for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+            echo "$w $(xprop -id "$w" WM_NAME WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _MOTIF_WM_HINTS \
+                       _NET_WM_ALLOWED_ACTIONS _NET_WM_STATE | tr '\n' ' ')"
+        done
+    } >> "$out/windows.txt"
+}
+active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+
+rm -f "$out"/*.png "$out/windows.txt" "$out/shots.txt"
+start Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp
+for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+start openbox
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+TOLVANE_PREFIX="$prefix" start "$program"
+main=$(xdotool search --sync --name '^Tolvane v3.0$' | head -1)
+sleep 1.5
+describe "start-up"
+shot 01-startup "the start-up picture over the disabled main window (active: $(active_name))"
+
+# Another program opens over the main window, as the help program can at the first start.
+start xterm -fn fixed -geometry 100x40+150+100 -T "Another program"
+sleep 1.5
+shot 02-covered "another program in front of the main window and its picture"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + WIDTH - 6)) $((Y + HEIGHT / 2)) click 1   # the main window's visible edge
+sleep 1
+describe "main window clicked"
+shot 03-startup-raised "after a click on the main window: the picture in front again (active: $(active_name))"
+
+# A click on the picture closes it.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+sleep 1
+shot 04-main-window "the main window after the picture: its frame; no default button"
+
+# "Add ZIP &comment" opens "ZIP-comment text-file" with the focus in its pattern field.
+xdotool key alt+c
+sleep 1
+xdotool key ctrl+a type '*.doc'
+xdotool key Return
+sleep 1
+describe "Enter in the comment dialog"
+shot 05-comment-enter "\"ZIP-comment text-file\" after typing *.doc and Enter (active: $(active_name))"
+xdotool key Escape
+sleep 0.7
+
+# "&Advanced": a dialog that only moves and closes. Its frame, then its minimise button.
+xdotool key alt+a
+sleep 1
+adv=$(xdotool getactivewindow)
+describe "Advanced functions"
+shot 06-advanced "\"Advanced functions:\" (caption ZIP) and its frame (active: $(active_name))"
+# The title bar lies above the client area: its buttons close, maximise, minimise from the right.
+x=$(xwininfo -id "$adv" | awk '/Absolute upper-left X/ {print $NF}')
+y=$(xwininfo -id "$adv" | awk '/Absolute upper-left Y/ {print $NF}')
+w=$(xwininfo -id "$adv" | awk '/Width:/ {print $NF}')
+top=$(xprop -id "$adv" _NET_FRAME_EXTENTS | awk -F', ' '{print $3}')
+echo "Advanced functions: client area at $x,$y, $w wide, title bar $top high" >> "$out/windows.txt"
+xdotool mousemove $((x + w - 42)) $((y - top / 2)) click 1
+sleep 1
+describe "Advanced functions minimised by the desktop"
+shot 07-advanced-minimised "after the desktop minimised \"Advanced functions:\" (active: $(active_name))"
+xdotool key alt+o   # its "&OK" closes it
+sleep 0.7
+shot 08-back "back in the main window (active: $(active_name))"
+echo "pictures and notes in $out"

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   zip unzip arj lhasa
   xterm xdg-utils xvfb attr
-  openbox imagemagick xdotool
+  openbox xdotool imagemagick x11-utils
 )
 
 missing=()

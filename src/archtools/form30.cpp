@@ -91,16 +91,13 @@ void Form30::deleteClicked() {
         core::ShowJobBusy();
         return;
     }
-    if (List1->listIndex() == -1) {
+    // Entries selected by "+" or "*.*" count although none of them became the current one.
+    const std::vector<int> rows = List1->selectedRows();
+    if (rows.empty()) {
         plat::MsgBox(QStringLiteral("No files selected."), 64);
         return;
     }
-    const std::vector<int> rows = List1->selectedRows();
     if (!writeSelectedMembers(rows)) return;
-    if (rows.empty()) {
-        plat::MsgBox(QStringLiteral(" No files selected."), 64);
-        return;
-    }
     if (!host_) return;
     const core::JobSpec spec = deleteMembersJob(host_->archiveDir(), host_->archiveName(),
                                                 host_->password());

@@ -18,7 +18,6 @@ PatternDialog::PatternDialog(Mode mode, QWidget* parent) : controls::Form(parent
     controls::setTwipsGeometry(Text1, 390, 480, 1095, 315);
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
     controls::setTwipsGeometry(Command1, 1680, 120, 975, 375);
-    Command1->setDefault(true);
     Command2 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
     controls::setTwipsGeometry(Command2, 1680, 600, 975, 375);
     Command2->setCancel(true);

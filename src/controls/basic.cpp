@@ -1,5 +1,6 @@
 #include "basic.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace controls {
@@ -15,6 +16,19 @@ Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) 
 CommandButton::CommandButton(QWidget* parent) : CommandButton(QString(), parent) {}
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    // A dialog would otherwise make the first such button its default as it is shown, and a
+    // focused one the default while it has the focus.
+    setAutoDefault(false);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->accept();
+        if (isEnabled()) click();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
 }
 
 Picture::Picture(QWidget* parent) : QLabel(parent) {}

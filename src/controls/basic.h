@@ -16,9 +16,11 @@ public:
     void setCaption(const QString& caption) { setText(caption); }
 };
 
-// A push button; "&" in the caption marks the Alt+letter key. A default button is pressed by
-// Enter in its form (Form), a cancel button by Esc (when it is shown and enabled). As in any
-// dialog, Enter on a focused button presses that button.
+// A push button; "&" in the caption marks the Alt+letter key. A default button (setDefault) is
+// pressed by Enter in its form (Form), a cancel button by Esc (when it is shown and enabled). As
+// in any dialog, Enter on a focused button presses that button. A button is never made the
+// default behind the window's back: only the windows that name a default button have one, so
+// Enter in a field of any other window presses nothing.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
 
     bool isCancel() const { return cancel_; }
     void setCancel(bool cancel) { cancel_ = cancel; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool cancel_ = false;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -32,24 +33,31 @@ void setFlagsKeepingVisible(QWidget* w, Qt::WindowFlags flags) {
 
 }  // namespace
 
-void trimSystemMenu(QWidget* w) {
-    Qt::WindowFlags type = w->windowFlags() & Qt::WindowType_Mask;
-    if (type == Qt::Widget) type = Qt::Window;
-    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint;
-    if (w->windowFlags() & Qt::WindowCloseButtonHint || !(w->windowFlags() & Qt::CustomizeWindowHint))
-        flags |= Qt::WindowCloseButtonHint;
-    setFlagsKeepingVisible(w, flags);
+namespace {
+
+Qt::WindowFlags frameFlags(Frame frame) {
+    const Qt::WindowFlags titled = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint;
+    switch (frame) {
+    case Frame::Close: return Qt::Dialog | titled | Qt::WindowCloseButtonHint;
+    case Frame::NoButtons: return Qt::Dialog | titled;
+    case Frame::MinimiseAndClose:
+        return Qt::Window | titled | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    case Frame::None: return Qt::Dialog | Qt::FramelessWindowHint;
+    }
+    return Qt::Dialog | titled;
+}
+
+}  // namespace
+
+void setFrame(QWidget* w, Frame frame) {
+    setFlagsKeepingVisible(w, frameFlags(frame));
     w->setFixedSize(w->size());
 }
 
-void removeCloseButton(QWidget* w) {
-    Qt::WindowFlags flags = w->windowFlags();
-    if (!(flags & Qt::CustomizeWindowHint))
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint;
-    setFlagsKeepingVisible(w, flags & ~Qt::WindowCloseButtonHint);
-}
+void trimSystemMenu(QWidget* w) { setFrame(w, Frame::Close); }
+
+void removeCloseButton(QWidget* w) { setFrame(w, Frame::NoButtons); }
 
 namespace {
 
@@ -122,9 +130,7 @@ void Form::showFrom(QWidget* opener) {
     if (opener && opener->window() != this && !opener_) {
         opener_ = opener->window();
         opener_->setEnabled(false);
-        winId();
-        if (QWindow* wh = windowHandle(); wh && opener_->windowHandle())
-            wh->setTransientParent(opener_->windowHandle());
+        keepAbove(opener_);
     }
     if (isMinimized()) restoreNormal();
     show();
@@ -132,12 +138,17 @@ void Form::showFrom(QWidget* opener) {
     activateWindow();
 }
 
+void Form::keepAbove(QWidget* owner) {
+    // The desktop learns the owner as the window is shown, and only for dialog windows (the
+    // main window stays a window of its own).
+    winId();
+    QWindow* wh = windowHandle();
+    QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+    if (wh && ownerWindow) wh->setTransientParent(ownerWindow);
+}
+
 int Form::showModal(QWidget* opener) {
-    if (opener) {
-        winId();
-        if (QWindow* wh = windowHandle(); wh && opener->window()->windowHandle())
-            wh->setTransientParent(opener->window()->windowHandle());
-    }
+    if (opener) keepAbove(opener);
     setWindowModality(Qt::ApplicationModal);
     const int result = exec();
     setWindowModality(Qt::NonModal);
@@ -153,6 +164,16 @@ bool Form::event(QEvent* e) {
     const bool handled = QDialog::event(e);
     if (e->type() == QEvent::WindowActivate) emit activated();
     return handled;
+}
+
+void Form::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    if (windowFlags() & Qt::WindowMinimizeButtonHint) return;
+    // Some desktops minimise any window from its title bar, whatever the window asks for.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized()) restoreNormal();
+    });
 }
 
 void Form::hideEvent(QHideEvent* e) {

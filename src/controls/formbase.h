@@ -11,6 +11,10 @@
 //   closed (its buttons hiding it, the window frame, Esc on a cancel button) the opener is
 //   enabled again, activated and given the focus.
 // - showModal() for the dialogs that block by themselves.
+// - setFrame() gives the window exactly the frame it is allowed: most dialogs only move and
+//   close (trimSystemMenu); the main window also minimises; the start-up picture has no frame.
+//   A window that may not be minimised and is minimised by the desktop anyway comes straight
+//   back, so it never leaves its disabled opener behind with nothing to answer.
 // - activated() each time the form becomes the active window.
 #include <QDialog>
 #include <QPointer>
@@ -33,8 +37,19 @@ void setTwipsGeometry(QWidget* w, int left, int top, int width, int height);
 // The size stays as it is.
 void centerWidget(QWidget* w);
 
-// Leaves the window only moving and closing: a title bar with the close button, no minimise
-// or maximise button, and a fixed size (the present size).
+// What a window's frame offers besides moving it.
+enum class Frame {
+    Close,              // a dialog: title bar with the close button (the trimmed system menu)
+    NoButtons,          // a dialog left only through its own buttons: title bar, no close button
+    MinimiseAndClose,   // the main window
+    None,               // no title bar and no border (the start-up picture)
+};
+
+// Gives the window that frame and a fixed size (the present size). Dialogs are dialog windows
+// to the desktop, so it offers them no maximising either.
+void setFrame(QWidget* w, Frame frame);
+
+// Leaves the window only moving and closing: setFrame(w, Frame::Close).
 void trimSystemMenu(QWidget* w);
 
 // Takes the close button away as well (a window left only through its own button).
@@ -66,6 +81,7 @@ public:
 
     void centerForm() { centerWidget(this); }
     void trimSystemMenu() { controls::trimSystemMenu(this); }
+    void setFrame(Frame frame) { controls::setFrame(this, frame); }
 
     // Shows the form and disables the opener until the form is hidden or closed.
     void showFrom(QWidget* opener);
@@ -73,6 +89,10 @@ public:
     int showModal(QWidget* opener = nullptr);
     // The window that opened the form and waits for it, or nullptr.
     QWidget* opener() const { return opener_; }
+
+    // Tells the desktop to keep the form in front of owner's window (a transient window); takes
+    // effect when the form is next shown.
+    void keepAbove(QWidget* owner);
 
     bool isMinimized() const { return windowState() & Qt::WindowMinimized; }
     void restoreNormal();
@@ -83,6 +103,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     // Esc presses the form's cancel button, if it has one; nothing else closes the form by key.
     void keyPressEvent(QKeyEvent* e) override;

@@ -72,18 +72,20 @@ QString backupSwitchWord(const BackupInputs& in) {
     return w;
 }
 
+bool multiDiskInEffect(const BackupInputs& in) { return in.multiDiskChecked && in.multiDiskEnabled; }
+
 QString backupPasswordPart(const BackupInputs& in) {
     if (in.password.isEmpty()) return QString();
     return QStringLiteral("-s") + dosArg(in.password);
 }
 
 QString backupTempDrivePart(const BackupInputs& in) {
-    if (in.multiDiskChecked || in.tempDefaultDrive || in.tempDrive.isEmpty()) return QString();
+    if (multiDiskInEffect(in) || in.tempDefaultDrive || in.tempDrive.isEmpty()) return QString();
     return QStringLiteral(" -b") + in.tempDrive.at(0) + QStringLiteral(":\\");
 }
 
 bool backupCommentWanted(const BackupInputs& in) {
-    return in.commentChecked && (!in.multiDiskChecked || !in.multiDiskEnabled);
+    return in.commentChecked && !multiDiskInEffect(in);
 }
 
 QString backupArchivePath(const BackupInputs& in) {

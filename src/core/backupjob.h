@@ -63,8 +63,12 @@ QString backupSwitchWord(const BackupInputs& in);
 // the whole password.
 QString backupPasswordPart(const BackupInputs& in);
 
-// " -b" + temporary drive letter + ":\" when "&To multiple disks" and "Use &default drive" are
-// both clear; else empty.
+// "&To multiple disks" ticked and enabled. A tick left on a disabled box (the archive moved off
+// the floppy) does not count: such a backup goes to one archive on one disk.
+bool multiDiskInEffect(const BackupInputs& in);
+
+// " -b" + temporary drive letter + ":\" when "Use &default drive" is clear and "&To multiple
+// disks" is clear or disabled; else empty.
 QString backupTempDrivePart(const BackupInputs& in);
 
 // "Add ZIP &comment" checked and "&To multiple disks" clear or disabled.

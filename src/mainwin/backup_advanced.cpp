@@ -26,7 +26,6 @@ Form4::Form4() {
     setTwipsGeometry(Command4, 240, 1440, 3000, 420);
     setTwipsGeometry(Command5, 240, 1920, 3000, 420);
     setTwipsGeometry(Command3, 1080, 2520, 1320, 420);
-    Command3->setDefault(true);
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);

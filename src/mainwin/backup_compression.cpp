@@ -17,7 +17,6 @@ Form5::Form5() {
     Option3D4 = new controls::Option3D(QStringLiteral("&Normal"), b);
     Option3D5 = new controls::Option3D(QStringLiteral("&Extra"), b);
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
-    Command1->setDefault(true);
     int top = 120;
     setTwipsGeometry(Label1, 240, top, 2800, 270);
     for (controls::Option3D* o : {Option3D1, Option3D2, Option3D3, Option3D4, Option3D5}) {

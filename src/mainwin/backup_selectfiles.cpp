@@ -14,7 +14,6 @@ SelectFilesForm::SelectFilesForm(const QString& caption, bool select) : select_(
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
     Command2 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
     Command3 = new controls::CommandButton(QStringLiteral("*.*"), b);
-    Command1->setDefault(true);
     Command2->setCancel(true);
 
     setTwipsGeometry(Label1, 240, 120, 3000, 270);

@@ -18,7 +18,6 @@ FormTargetName::FormTargetName(const QString& sourceDir) {
     Text1 = new controls::TextBox(core::proposeArchiveName(sourceDir), b);
     Command1 = new controls::CommandButton(QStringLiteral("C&ontinue"), b);
     Command2 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
-    Command1->setDefault(true);
     Command2->setCancel(true);
 
     setTwipsGeometry(Label1, 240, 120, 3720, 540);

@@ -19,7 +19,6 @@ Form7::Form7() {
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
     Check3D1->setValue(1);
     Label3->setWordWrap(true);
-    Command1->setDefault(true);
 
     setTwipsGeometry(Label1, 240, 120, 3000, 270);
     setTwipsGeometry(Check3D1, 240, 450, 3000, 300);

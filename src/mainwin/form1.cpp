@@ -95,9 +95,7 @@ Form1& form1() { return *controls::instance<Form1>(); }
 
 Form1::Form1() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setFrame(Frame::MinimiseAndClose);
     // A fixed size: the controls have fixed places; only the help line changes the height.
     setFixedSize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightWithHelpLine));
 
@@ -402,10 +400,13 @@ void Form1::showStartupPicture() {
     if (colours == 8) colours = 16;
     StartupPicture* picture = colours < 256 ? static_cast<StartupPicture*>(instance<Form33>())
                                             : static_cast<StartupPicture*>(instance<Form34>());
-    if (picture->isVisible()) return;
     connect(picture, &StartupPicture::dismissed, this, &Form1::closeStartupPicture,
             Qt::UniqueConnection);
-    picture->showFrom(this);   // the main window stays disabled while the picture shows
+    // The main window stays disabled while the picture shows. The picture has no title bar to
+    // find it by: it is kept in front of the main window, and each activation of the main
+    // window (a click on it, or the desktop bringing it back from behind another program)
+    // brings the picture to the front again.
+    picture->showFrom(this);
 }
 
 void Form1::closeStartupPicture() {

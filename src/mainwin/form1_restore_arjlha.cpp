@@ -1,8 +1,9 @@
 // The ARJ restore panel "ARJ:" and the LHA restore panel "LHA:": ARJ "&Execute" (ARJ through
 // TVNDEXIN and its table), ARJ "&Advanced" with its password dialog, LHA "&Execute" (LHA and
 // its table). The two differ in their failures: ARJ says the program cannot be found when
-// TVNDEXIN cannot be started and says nothing when the result cannot be read (the lists are
-// re-read all the same); LHA says the job could not be started in both cases and stops.
+// TVNDEXIN cannot be started; an unreadable result beeps and says the job could not be run, as
+// everywhere, and the lists are re-read all the same (ARJ may have written files before it
+// died). LHA says the job could not be started in both cases and stops.
 #include "core/jobs.h"
 #include "core/state.h"
 #include "mainwin/form1.h"
@@ -54,10 +55,13 @@ void RestoreArj(Form1& f) {
     g.jobBusy = 1;
     core::WaitForJob();
     g.jobBusy = 0;
-    // 10.-12. An unreadable result goes straight on to re-reading the lists.
+    // 10.-12. No result is no success: said as the other panels say it.
     if (const std::optional<int> code = core::ReadResultFile()) {
         core::ShowArjRestoreResult(*code, archiveName);
         core::DeleteResultFile();
+    } else {
+        core::ErrorBeep();
+        core::ShowJobStartFailed();
     }
     // 13.
     f.Dir8->refresh();

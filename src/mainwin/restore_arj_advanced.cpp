@@ -16,7 +16,6 @@ Form10::Form10() {
     setTwipsGeometry(Label1, 240, 120, 2760, 300);
     setTwipsGeometry(Command1, 240, 480, 2760, 420);
     setTwipsGeometry(Command3, 960, 1080, 1320, 420);
-    Command3->setDefault(true);
 
     connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &Form10::Command3_Click);

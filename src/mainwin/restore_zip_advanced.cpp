@@ -19,7 +19,6 @@ Form6::Form6() {
     setTwipsGeometry(Command3, 240, 480, 2760, 420);
     setTwipsGeometry(Command1, 240, 960, 2760, 420);
     setTwipsGeometry(Command2, 960, 1560, 1320, 420);
-    Command2->setDefault(true);
 
     connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
     connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);

@@ -17,7 +17,6 @@ Form8::Form8() {
     Option3D2 = new controls::Option3D(QStringLiteral("&Date"), b);
     Option3D1 = new controls::Option3D(QStringLiteral("&Checksum"), b);
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
-    Command1->setDefault(true);
     int top = 120;
     setTwipsGeometry(Label1, 240, top, 2400, 270);
     for (controls::Option3D* o :

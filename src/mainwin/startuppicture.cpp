@@ -8,7 +8,7 @@
 namespace mainwin {
 
 StartupPicture::StartupPicture(bool manyColours) {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFrame(controls::Frame::None);
     Image1 = new controls::Picture(StartupPictureImage(manyColours), body());
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 300, 150);
@@ -27,6 +27,11 @@ void StartupPicture::mousePressEvent(QMouseEvent* e) {
 void StartupPicture::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
     emit dismissed();
+}
+
+void StartupPicture::reject() {
+    emit dismissed();
+    if (isVisible()) hide();
 }
 
 }  // namespace mainwin

@@ -19,6 +19,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // Closed from outside (the desktop's close key): dismissed as by a click, so the main
+    // window is never left disabled behind a picture that is gone.
+    void reject() override;
 };
 
 class Form33 : public StartupPicture {

@@ -9,6 +9,10 @@ bool isSavedListName(const QString& name) {
     return name.size() >= 3 && (tail == QLatin1String("sav") || tail == QLatin1String("SAV"));
 }
 
+bool hasBaseName(const QString& name) {
+    return !name.section(u'.', 0, 0).trimmed().isEmpty();
+}
+
 QByteArray formatSavedList(const QStringList& entries) {
     QByteArray out;
     for (const QString& e : entries) out += config::freeFormatText(e) + "\r\n";

@@ -11,6 +11,10 @@ namespace selection {
 // ("MYLIST.SAV" and "mylist.sav" pass, "mylist.Sav" does not).
 bool isSavedListName(const QString& name);
 
+// A DOS file name needs a base part before its extension: ".sav" (or " .sav") names no file
+// DOS can make.
+bool hasBaseName(const QString& name);
+
 // The file's content: each entry + CR LF, then CR LF. An entry holding a comma or beginning
 // with a blank is written between double quotes so that it loads back unchanged.
 QByteArray formatSavedList(const QStringList& entries);

@@ -111,7 +111,7 @@ bool SaveListDialog::save() {
         Text1->setText(QStringLiteral(".sav"));
         return false;
     }
-    if (!writeSavedList(name, list_.entries())) {
+    if (!hasBaseName(name) || !writeSavedList(name, list_.entries())) {
         info("Illegal filename");
         return false;
     }

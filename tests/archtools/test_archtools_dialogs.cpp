@@ -402,7 +402,7 @@ TEST_F(ArchDialogs, DeletionThroughZipResultTable) {
     }
 }
 
-TEST_F(ArchDialogs, DeletionCurrentIndexRuleAndPassword) {
+TEST_F(ArchDialogs, DeletionNeedsASelectedEntryAndSendsThePassword) {
     ScriptedMessageBoxes boxes;
     archtest::FakeDeleteHost host;
     host.name = "b.zip";
@@ -411,21 +411,11 @@ TEST_F(ArchDialogs, DeletionCurrentIndexRuleAndPassword) {
     Form30* f = controls::instance<Form30>();
     std::filesystem::remove(prefix->root() / "fake.log");
 
-    // No entry has been current yet.
+    // Nothing selected yet.
     boxes.expect(plat::IDOK);
     f->deleteClicked();
     EXPECT_EQ(boxes.boxes().back().text, "No files selected.");
     EXPECT_EQ(boxes.boxes().back().style, 64);
-
-    // Selected by "+" "*.*" only: still no current entry.
-    f->plusClicked();
-    controls::instance<Form32>()->allClicked();
-    EXPECT_EQ(f->List1->selCount(), 3);
-    boxes.expect(plat::IDOK);
-    f->deleteClicked();
-    EXPECT_EQ(boxes.boxes().back().text, "No files selected.");
-    f->minusClicked();
-    controls::instance<Form31>()->allClicked();
 
     // Clicked and clicked again: current, but nothing selected.
     clickRow(f->List1, 1);
@@ -434,7 +424,7 @@ TEST_F(ArchDialogs, DeletionCurrentIndexRuleAndPassword) {
     EXPECT_EQ(f->Label1->caption(), "0 file(s) selected.");
     boxes.expect(plat::IDOK);
     f->deleteClicked();
-    EXPECT_EQ(boxes.boxes().back().text, " No files selected.");
+    EXPECT_EQ(boxes.boxes().back().text, "No files selected.");
     EXPECT_EQ(boxes.boxes().back().style, 64);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(prefix->fakeLog(), "");
@@ -450,6 +440,28 @@ TEST_F(ArchDialogs, DeletionCurrentIndexRuleAndPassword) {
     EXPECT_EQ(plat::splitCrtLine(prefix->fakeLog()),
               (std::vector<std::string>{"-spw 1", "-d", "c:\\b.zip", "@c:\\tvn2.tmp"}));
     EXPECT_EQ(prefix->read("c:\\tvn2.tmp"), "A.TXT\r\nDIR/B.TXT\r\n");
+}
+
+// Entries selected by "+" and "*.*" alone are selected although none of them became the current
+// entry: all of them are deleted.
+TEST_F(ArchDialogs, DeletionOfEntriesSelectedByPatternOnly) {
+    ScriptedMessageBoxes boxes;
+    archtest::FakeDeleteHost host;
+    host.name = "b.zip";
+    ASSERT_TRUE(DeleteFilesInArchive(host));
+    Form30* f = controls::instance<Form30>();
+    std::filesystem::remove(prefix->root() / "fake.log");
+    f->plusClicked();
+    controls::instance<Form32>()->allClicked();
+    EXPECT_EQ(f->List1->selCount(), 3);
+    EXPECT_EQ(f->List1->listIndex(), -1);
+    boxes.expect(plat::IDOK);   // "OK!"
+    f->deleteClicked();
+    EXPECT_EQ(boxes.texts(), QStringList{"OK!"});
+    EXPECT_EQ(plat::splitCrtLine(prefix->fakeLog()),
+              (std::vector<std::string>{"-d", "c:\\b.zip", "@c:\\tvn2.tmp"}));
+    EXPECT_EQ(prefix->read("c:\\tvn2.tmp"), "A.TXT\r\nDIR/B.TXT\r\nC.DOC\r\n");
+    EXPECT_FALSE(f->isVisible());
 }
 
 // The dialog stays live while PKZIP deletes: a second "&Delete" pressed during the job meets the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/basic.h"
+#include "controls/textbox.h"
 #include "controls/formbase.h"
 #include "platform/screen.h"
 
@@ -120,6 +121,109 @@ TEST(FormTest, TrimSystemMenuLeavesMoveAndClose) {
     EXPECT_EQ(f.maximumSize(), QSize(200, 200));
     removeCloseButton(&f);
     EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// A form with a field and two buttons. Neither is a default unless the form says so.
+struct EnterForm : Form {
+    EnterForm() {
+        field = new TextBox(body());
+        first = new CommandButton("&OK", body());
+        second = new CommandButton("&Cancel", body());
+        first->move(0, 40);
+        second->move(0, 80);
+        connect(first, &CommandButton::clicked, [this] { ++firstPressed; });
+        connect(second, &CommandButton::clicked, [this] { ++secondPressed; });
+    }
+    TextBox* field;
+    CommandButton* first;
+    CommandButton* second;
+    int firstPressed = 0;
+    int secondPressed = 0;
+};
+
+TEST(FormTest, EnterPressesOnlyANamedDefaultOrTheFocusedButton) {
+    EnterForm f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // No default named: shown, the form has none, and Enter in the field presses nothing.
+    EXPECT_FALSE(f.first->isDefault());
+    EXPECT_FALSE(f.second->isDefault());
+    f.field->setFocus();
+    QTest::keyClicks(f.field, "txt");
+    QTest::keyClick(f.field, Qt::Key_Return);
+    QTest::keyClick(f.field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(f.firstPressed + f.secondPressed, 0);
+    EXPECT_TRUE(f.isVisible());
+    // A focused button is pressed by Enter, and does not become the default by the focus.
+    f.second->setFocus();
+    QTest::keyClick(f.second, Qt::Key_Return);
+    EXPECT_EQ(f.secondPressed, 1);
+    EXPECT_FALSE(f.second->isDefault());
+    f.field->setFocus();
+    QTest::keyClick(f.field, Qt::Key_Return);
+    EXPECT_EQ(f.secondPressed, 1);
+    // A disabled focused button is not pressed.
+    f.second->setFocus();
+    f.second->setEnabled(false);
+    QTest::keyClick(&f, Qt::Key_Return);
+    EXPECT_EQ(f.secondPressed, 1);
+    // The named default is pressed by Enter in the field.
+    f.first->setDefault(true);
+    f.field->setFocus();
+    QTest::keyClick(f.field, Qt::Key_Return);
+    EXPECT_EQ(f.firstPressed, 1);
+}
+
+TEST(FormTest, EachFrameOffersItsButtonsOnly) {
+    struct Case {
+        Frame frame;
+        Qt::WindowType type;
+        bool title, close, minimise;
+    };
+    const Case cases[] = {
+        {Frame::Close, Qt::Dialog, true, true, false},
+        {Frame::NoButtons, Qt::Dialog, true, false, false},
+        {Frame::MinimiseAndClose, Qt::Window, true, true, true},
+        {Frame::None, Qt::Dialog, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Form f;
+        f.setTwipsSize(3000, 1500);
+        f.show();
+        f.setFrame(c.frame);
+        SCOPED_TRACE(static_cast<int>(c.frame));
+        const Qt::WindowFlags fl = f.windowFlags();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.windowType(), c.type);
+        EXPECT_EQ(bool(fl & Qt::WindowTitleHint), c.title);
+        EXPECT_EQ(bool(fl & Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(bool(fl & Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_FALSE(fl & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(bool(fl & Qt::FramelessWindowHint), c.frame == Frame::None);
+        EXPECT_EQ(f.minimumSize(), QSize(200, 100));
+        EXPECT_EQ(f.maximumSize(), QSize(200, 100));
+    }
+}
+
+// A desktop may minimise a dialog from its title bar although the dialog offers no such button:
+// the dialog comes back, so its disabled opener is not left alone; the main window stays down.
+TEST(FormTest, AWindowWithoutMinimiseComesBackFromTheDesktopsMinimise) {
+    Opener opener;
+    opener.setFrame(Frame::MinimiseAndClose);
+    opener.show();
+    Dialog dlg;
+    dlg.trimSystemMenu();
+    dlg.showFrom(&opener);
+    dlg.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    EXPECT_FALSE(dlg.isMinimized());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(opener.isEnabled());
+    dlg.cancel->click();
+    opener.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    EXPECT_TRUE(opener.isMinimized());
 }
 
 TEST(FormTest, InstanceIsBuiltOnceUntilUnloaded) {

@@ -94,8 +94,12 @@ const LineCase kLineCases[] = {
      "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\BACKUP.ZIP c:*.*\"c:\\note.txt c:\\tolvane.res"},
     {"temporary drive", [](BackupInputs& i) { i.tempDefaultDrive = false; i.tempDrive = "d: [home]"; },
      "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -bd:\\ c:\\BACKUP.ZIP c:*.*\"c:\\tolvane.res"},
-    {"temporary drive with multi-disk checked (disabled)", [](BackupInputs& i) { i.tempDefaultDrive = false; i.tempDrive = "d:"; i.multiDiskChecked = true; },
-     "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\BACKUP.ZIP c:*.*\"c:\\tolvane.res"},
+    // A tick left on the disabled box (the archive moved off the floppy) is no multi-disk backup:
+    // the temporary drive stays.
+    {"temporary drive with multi-disk checked but disabled", [](BackupInputs& i) { i.tempDefaultDrive = false; i.tempDrive = "d:"; i.multiDiskChecked = true; },
+     "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -bd:\\ c:\\BACKUP.ZIP c:*.*\"c:\\tolvane.res"},
+    {"temporary drive with multi-disk checked and enabled", [](BackupInputs& i) { i.archiveDrive = "a:"; i.archiveDir = "a:\\"; i.tempDefaultDrive = false; i.tempDrive = "d:"; i.multiDiskChecked = true; i.multiDiskEnabled = true; },
+     "c:\\tolvane\\tvndexin c:\\pkzip.exe\"-& a:\\BACKUP.ZIP c:*.*\"c:\\tolvane.res"},
     {"temporary drive is not used with a list file", [](BackupInputs& i) { i.multipleFiles = true; i.tempDefaultDrive = false; i.tempDrive = "d:"; },
      "c:\\tolvane\\tvndexin c:\\pkzip.exe\"-P c:\\BACKUP.ZIP @c:\\tvn.tmp\"c:\\tolvane.res"},
     {"password, no options", [](BackupInputs& i) { i.password = "secret"; },

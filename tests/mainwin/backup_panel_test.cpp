@@ -1,11 +1,17 @@
 // The backup panel's rules and its option dialogs.
 #include <QApplication>
+#include <QTest>
 #include <filesystem>
 
 #include "archtools/form44.h"
 
 #include "mainwin/backup_job.h"
 #include "mainwin/backup_targetname.h"
+#include "mainwin/restore_arj_advanced.h"
+#include "mainwin/restore_arj_password.h"
+#include "mainwin/restore_zip_advanced.h"
+#include "mainwin/restore_zip_password.h"
+#include "mainwin/restore_zip_sort.h"
 #include "backup_fixture.h"
 
 namespace {
@@ -304,6 +310,88 @@ TEST_F(BackupWindow, CommentBoxAndMoreFilesOpenTheirDialogs) {
     EXPECT_FALSE(f->isEnabled());
     selection::moreFilesDialog().confirm();
     EXPECT_TRUE(f->isEnabled());
+}
+
+// Enter after typing a pattern in "ZIP-comment text-file" only finishes the typing: the dialog
+// has no default button, so it stays open and the comment box stays ticked.
+TEST_F(BackupWindow, EnterInTheCommentDialogKeepsItOpen) {
+    f->show();
+    f->Check3D14->click();
+    archtools::Form44* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<archtools::Form44*>(w); d && d->isVisible()) dlg = d;
+    ASSERT_NE(dlg, nullptr);
+    for (auto* b : dlg->findChildren<controls::CommandButton*>()) EXPECT_FALSE(b->isDefault());
+    dlg->Text2->setFocus();
+    dlg->Text2->selectAll();
+    QTest::keyClicks(dlg->Text2, "*.doc");
+    QTest::keyClick(dlg->Text2, Qt::Key_Return);
+    QTest::keyClick(dlg->Text1, Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(f->Check3D14->value(), 1);
+    EXPECT_FALSE(f->isEnabled());
+    dlg->cancelClicked();
+}
+
+// Only the buttons named as defaults are defaults, however the window is shown; the main
+// window has none (its first button, "T&olvane FileManager", is greyed and not the default).
+// Each window has the frame it is allowed: the main window minimises and closes, the dialogs
+// only close.
+TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
+    auto defaults = [](controls::Form* w) {
+        QStringList names;
+        for (auto* b : w->findChildren<controls::CommandButton*>())
+            if (b->isDefault()) names << b->objectName() + u'=' + b->caption();
+        return names;
+    };
+    f->show();
+    f->Command9->setFocus();
+    EXPECT_EQ(defaults(f), QStringList());
+    EXPECT_EQ(f->windowType(), Qt::Window);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    struct Case {
+        controls::Form* window;
+        QStringList defaults;
+    };
+    auto* pw = controls::instance<mainwin::Form2>();
+    auto* zipPw = controls::instance<mainwin::Form9>();
+    auto* arjPw = controls::instance<mainwin::Form11>();
+    const Case cases[] = {
+        {controls::instance<mainwin::Form4>(), {}},
+        {pw, {pw->Command1->objectName() + u'=' + "&OK"}},
+        {controls::instance<mainwin::Form5>(), {}},
+        {controls::instance<mainwin::Form7>(), {}},
+        {controls::instance<mainwin::Form18>(), {}},
+        {controls::instance<mainwin::Form19>(), {}},
+        {controls::instance<mainwin::Form6>(), {}},
+        {controls::instance<mainwin::Form8>(), {}},
+        {zipPw, {zipPw->Command1->objectName() + u'=' + "&OK"}},
+        {controls::instance<mainwin::Form10>(), {}},
+        {arjPw, {arjPw->Command1->objectName() + u'=' + "&OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->metaObject()->className());
+        c.window->showFrom(f);
+        // A focused button is no default either.
+        if (auto buttons = c.window->findChildren<controls::CommandButton*>(); !buttons.isEmpty())
+            buttons.last()->setFocus();
+        EXPECT_EQ(defaults(c.window), c.defaults);
+        EXPECT_EQ(c.window->windowType(), Qt::Dialog);
+        EXPECT_TRUE(c.window->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(c.window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(c.window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        c.window->hide();
+        EXPECT_TRUE(f->isEnabled());
+    }
+    controls::unload<mainwin::Form6>();
+    controls::unload<mainwin::Form8>();
+    controls::unload<mainwin::Form9>();
+    controls::unload<mainwin::Form10>();
+    controls::unload<mainwin::Form11>();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Start-up of the main window with and without a settings file, the start-up picture, the
 // help line's heights and shut-down.
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <filesystem>
@@ -178,6 +181,59 @@ TEST_F(Form1Test, StartupPictureShowsOnceAndAClickCloses) {
 
     f->onActivated();   // activated again: no second picture
     EXPECT_FALSE(picture->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+}
+
+// Under a desktop the picture has no title bar to find it by. It is a transient window of the
+// main window (the desktop keeps it in front of it), each activation of the main window brings
+// it to the front again, and the main window is never disabled while no picture shows: a
+// picture closed or minimised by the desktop is dismissed or comes back.
+TEST_F(Form1Test, StartupPictureStaysInFrontOfTheMainWindow) {
+    startWithSettings();
+    f->show();
+    f->activateWindow();
+    mainwin::StartupPicture* picture = nullptr;
+    auto shownPicture = [&]() -> mainwin::StartupPicture* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<mainwin::StartupPicture*>(w); p && p->isVisible()) return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picture = shownPicture()) != nullptr; }));
+    auto enabledUnlessPictureShows = [&] { return f->isEnabled() || picture->isVisible(); };
+
+    EXPECT_TRUE(picture->windowFlags() & Qt::FramelessWindowHint);
+    // A dialog window: the desktop is told the owner of dialog windows only.
+    EXPECT_EQ(picture->windowType(), Qt::Dialog);
+    ASSERT_NE(picture->windowHandle(), nullptr);
+    EXPECT_EQ(picture->windowHandle()->transientParent(), f->windowHandle());
+    EXPECT_FALSE(f->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == picture; }));
+
+    // The main window activated again (clicked, or brought back from behind another program):
+    // the picture comes to the front and takes the activation.
+    for (int round = 0; round < 2; ++round) {
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == picture; }))
+            << round;
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_EQ(picture->windowHandle()->transientParent(), f->windowHandle());
+        EXPECT_TRUE(enabledUnlessPictureShows());
+    }
+
+    // Minimised by the desktop: it comes back, still in front.
+    picture->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture->isMinimized(); }));
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_TRUE(enabledUnlessPictureShows());
+
+    // Closed by the desktop: dismissed as by a click.
+    EXPECT_TRUE(picture->close());
+    EXPECT_FALSE(picture->isVisible());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(f->remembered.splashShown, 1);
+    f->activateWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(shownPicture(), nullptr);
     EXPECT_TRUE(f->isEnabled());
 }
 

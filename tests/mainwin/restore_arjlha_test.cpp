@@ -126,14 +126,18 @@ TEST_F(ArjLhaPanels, TvndexinMissing) {
 
 TEST_F(ArjLhaPanels, UnreadableResult) {
     blockResultFile();
-    // ARJ: no message, the lists are re-read.
+    // ARJ: no result is no success: beep and the start-failure message; the lists are re-read,
+    // for ARJ may have written files before it ended.
     openArj("c:\\arc", "a.arj", "c:\\dest");
     write("c:\\dest\\new.txt", "x");
+    boxes->expect(plat::IDOK);
     f->Command13->click();
     EXPECT_TRUE(fakeRan());
-    EXPECT_TRUE(boxes->boxes().empty());
-    EXPECT_EQ(beepCount(), 0);
+    EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
+    EXPECT_EQ(boxes->boxes().back().style, 48);
+    EXPECT_EQ(beepCount(), 1);
     EXPECT_TRUE(listed(f->File7, "new.txt"));
+    boxes->clear();
 
     // LHA: beep and the start-failure message; the lists stay.
     openLha("c:\\arc", "a.lzh", "c:\\dest");
@@ -141,7 +145,7 @@ TEST_F(ArjLhaPanels, UnreadableResult) {
     boxes->expect(plat::IDOK);
     f->Command7->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
-    EXPECT_EQ(beepCount(), 1);
+    EXPECT_EQ(beepCount(), 2);
     EXPECT_FALSE(listed(f->File6, "newer.txt"));
 }
 

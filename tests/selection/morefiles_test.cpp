@@ -222,6 +222,34 @@ TEST_F(MoreFilesTest, NameRuleOfTheSaveDialog) {
     EXPECT_EQ(save.Text1->text(), "taken.sav");
 }
 
+// A name without a base part names no DOS file: nothing is written (no hidden ".sav" that every
+// nameless save would overwrite), and the dialog stays open as for any name that cannot be made.
+TEST_F(MoreFilesTest, SaveRefusesANameWithoutABasePart) {
+    auto& d = open();
+    addEntries(d, {"c:\\x"});
+    for (const char* name : {".sav", " .sav", ".SAV"}) {
+        selection::SaveListDialog save(d);
+        save.show();
+        save.Text1->setText(name);
+        boxes.clear();
+        boxes.expect(plat::IDOK);
+        EXPECT_FALSE(save.save()) << name;
+        EXPECT_EQ(boxes.texts(), QStringList({"Illegal filename"})) << name;
+        EXPECT_EQ(boxes.boxes()[0].style, 64);
+        EXPECT_TRUE(save.isVisible()) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(savPath(".sav")));
+    EXPECT_FALSE(std::filesystem::exists(savPath(" .sav")));
+    EXPECT_FALSE(std::filesystem::exists(savPath(".SAV")));
+    // A one-letter base is enough.
+    selection::SaveListDialog save(d);
+    save.show();
+    save.Text1->setText("a.sav");
+    boxes.clear();
+    EXPECT_TRUE(save.save());
+    EXPECT_TRUE(std::filesystem::exists(savPath("a.sav")));
+}
+
 TEST_F(MoreFilesTest, LoadingIntoAFilledListAsksAndCanAppend) {
     std::ofstream(savPath("two.sav"), std::ios::binary) << "x1\r\nx2\r\n\r\n";
     auto& d = open();
