@@ -1,5 +1,6 @@
 #include "dosargs.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/cmdline.h"
@@ -33,6 +34,22 @@ std::string joinTokens(std::string_view line, const std::vector<Token>& tokens, 
         out += tokens[k].text;
     }
     return out;
+}
+
+std::string_view rawTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
+                           std::size_t last) {
+    if (first >= last || last > tokens.size()) return {};
+    return line.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
+}
+
+std::optional<std::string> passwordRefusal(std::string_view line, std::string_view raw) {
+    const bool unpaired = std::count(line.begin(), line.end(), '"') % 2 != 0;
+    if (unpaired || raw.find('"') != std::string_view::npos)
+        return std::string("The password cannot be used: it holds a double quote (\"), which a DOS "
+                           "command line cannot pass on. Choose a password without it.");
+    if (raw.find_first_of("\r\n") != std::string_view::npos)
+        return std::string("The password cannot be used: it holds a line end.");
+    return std::nullopt;
 }
 
 bool isSwitchWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }

@@ -24,6 +24,20 @@ std::vector<Token> tokenize(std::string_view line);
 std::string joinTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
                        std::size_t last);
 
+// The text of tokens [first, last) exactly as it stands in the line, quotes included.
+std::string_view rawTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
+                           std::size_t last);
+
+// The one password rule of every stand-in. The caller writes the password behind its switch
+// ("-s<password>", "-g<password>") as it is, without quoting: a double quote in it starts a
+// quoted stretch that takes the rest of the line (archive and files included), and a line end
+// cannot reach the real tool. `raw` is the password's switch word with the pieces taken for
+// it, as they stand in `line` (rawTokens); a double quote left unpaired in the line counts too,
+// for it has swallowed the words behind the password. Returns the plain words for the DOS box
+// when the password cannot be used, else nothing; the stand-in then ends with its code for bad
+// parameters.
+std::optional<std::string> passwordRefusal(std::string_view line, std::string_view raw);
+
 // One switch of a PKZIP-style switch word: a letter (or "&") with the text glued to it.
 struct Switch {
     char letter = 0;        // 'u', 'r', 'P', '&', 'e', 's', 'd', 'b', 'z', '@', ...
