@@ -336,10 +336,22 @@ TEST(Utf8Names, OnlyValidNonAsciiUtf8CountsAsAUtf8Name) {
 
 TEST_F(BackupIntegrity, APasswordWithADoubleQuoteIsRefusedInPlainWords) {
     writeFile(src / "a.txt", "a");
-    for (const char* tail : {"-s\"pw c:\\bk\\q.zip c:*.txt", "-rP-spa\"ss c:\\bk\\q.zip c:*.txt",
-                             "-smy \"pass c:\\bk\\q.zip c:*.txt"}) {
-        DosRun r = runDos("pkzip", tail);
-        EXPECT_EQ(r.code, 16) << tail << "\n" << r.output;
+    // Each stand-in ends with its own code for bad parameters.
+    struct {
+        const char* program;
+        const char* tail;
+        int code;
+    } runs[] = {
+        {"pkzip", "-s\"pw c:\\bk\\q.zip c:*.txt", 16},
+        {"pkzip", "-rP-spa\"ss c:\\bk\\q.zip c:*.txt", 16},
+        {"pkzip", "-smy \"pass c:\\bk\\q.zip c:*.txt", 16},
+        {"pkunzip", " -d -sp\"w c:\\bk\\q.zip c:\\out\\ ", 10},
+        {"arj", " x -gp\"w c:\\bk\\q.arj c:\\out\\ ", 7},
+        {"lha", " x -gp\"w c:\\bk\\q.lzh c:\\out\\ ", 2},
+    };
+    for (const auto& run : runs) {
+        DosRun r = runDos(run.program, run.tail);
+        EXPECT_EQ(r.code, run.code) << run.program << run.tail << "\n" << r.output;
         EXPECT_NE(r.output.find("The password cannot be used: it holds a double quote"), std::string::npos)
             << r.output;
         EXPECT_EQ(r.output.find("No archive named."), std::string::npos) << r.output;
