@@ -74,7 +74,7 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
             *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
             *req.password += tok[at].text;
         }
-        if (auto why = passwordRefusal(tail, rawTokens(tail, tok, i, i + take + 1))) {
+        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
             req.error = *why;
             return req;
         }
