@@ -1,6 +1,5 @@
 #include "dosargs.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "platform/cmdline.h"
@@ -42,12 +41,27 @@ std::string_view rawTokens(std::string_view line, const std::vector<Token>& toke
     return line.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
 }
 
-std::optional<std::string> passwordRefusal(std::string_view line, std::string_view raw) {
-    const bool unpaired = std::count(line.begin(), line.end(), '"') % 2 != 0;
-    if (unpaired || raw.find('"') != std::string_view::npos)
-        return std::string("The password cannot be used: it holds a double quote (\"), which a DOS "
-                           "command line cannot pass on. Choose a password without it.");
-    if (raw.find_first_of("\r\n") != std::string_view::npos)
+namespace {
+
+// True when the text leaves a quote open by the C run-time rule (a quote behind an even number
+// of backslashes opens or closes a quoted stretch; behind an odd number it is a letter).
+bool leavesQuoteOpen(std::string_view text) {
+    bool open = false;
+    std::size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '"' && backslashes % 2 == 0) open = !open;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    return open;
+}
+
+}  // namespace
+
+std::optional<std::string> passwordRefusal(std::string_view value, std::string_view raw) {
+    if (value.find('"') != std::string_view::npos || leavesQuoteOpen(raw))
+        return std::string("The password cannot be used: it holds a double quote (\"), which cannot "
+                           "be passed on to the archiver. Choose a password without it.");
+    if (value.find_first_of("\r\n") != std::string_view::npos)
         return std::string("The password cannot be used: it holds a line end.");
     return std::nullopt;
 }

@@ -344,7 +344,7 @@ TEST_F(BackupIntegrity, APasswordWithADoubleQuoteIsRefusedInPlainWords) {
     } runs[] = {
         {"pkzip", "-s\"pw c:\\bk\\q.zip c:*.txt", 16},
         {"pkzip", "-rP-spa\"ss c:\\bk\\q.zip c:*.txt", 16},
-        {"pkzip", "-smy \"pass c:\\bk\\q.zip c:*.txt", 16},
+        {"pkzip", "-s\"my \\\"pass\" c:\\bk\\q.zip c:*.txt", 16},
         {"pkunzip", " -d -sp\"w c:\\bk\\q.zip c:\\out\\ ", 10},
         {"arj", " x -gp\"w c:\\bk\\q.arj c:\\out\\ ", 7},
         {"lha", " x -gp\"w c:\\bk\\q.lzh c:\\out\\ ", 2},
@@ -359,18 +359,19 @@ TEST_F(BackupIntegrity, APasswordWithADoubleQuoteIsRefusedInPlainWords) {
     EXPECT_FALSE(fs::exists(bk / "q.zip"));
     // The rule itself, as every stand-in applies it to the password's words in the line.
     struct {
-        const char* line;
-        const char* raw;
+        const char* value;   // as the command tail gives it
+        const char* raw;     // as it stands in the line
         bool refused;
     } rules[] = {
-        {" -smy pass c:\\x.zip c:*.*", "-smy pass", false},
-        {" -s\"x\" c:\\x.zip c:*.*", "-s\"x\"", true},          // quotes in the password
-        {" -smy \"pass c:\\x.zip", "-smy", true},                // one that swallowed the rest
-        {" -spw \"c:\\my dir\\x.zip\" c:*.*", "-spw", false},     // a quoted archive is no password
-        {" x -gx\ry c:\\x.arj", "-gx\ry", true},
+        {"my pass", "-smy pass", false},
+        {"my pass", "-s\"my pass\"", false},              // quoted as TOLVANE quotes it
+        {"ab\"cd", "-s\"ab\\\"cd\"", true},              // a quote in it, quoted and escaped
+        {"pw c:\\x.zip c:*.*", "-s\"pw c:\\x.zip c:*.*", true},   // a quote left open
+        {"x\ry", "-gx\ry", true},
+        {"a\\", "-s\"a\\\\\"", false},                   // a backslash at its end
     };
     for (const auto& c : rules)
-        EXPECT_EQ(dosprogs::passwordRefusal(c.line, c.raw).has_value(), c.refused) << c.line;
+        EXPECT_EQ(dosprogs::passwordRefusal(c.value, c.raw).has_value(), c.refused) << c.raw;
 }
 
 TEST_F(BackupIntegrity, AKilledBackupEndsWholeAndLeavesNoArchive) {
