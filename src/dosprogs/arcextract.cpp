@@ -74,6 +74,10 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
             *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
             *req.password += tok[at].text;
         }
+        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
+            req.error = *why;
+            return req;
+        }
         i += take;
     }
     // Switches written behind the archive (ARJ allows them anywhere).

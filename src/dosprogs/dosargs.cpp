@@ -35,6 +35,37 @@ std::string joinTokens(std::string_view line, const std::vector<Token>& tokens, 
     return out;
 }
 
+std::string_view rawTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
+                           std::size_t last) {
+    if (first >= last || last > tokens.size()) return {};
+    return line.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin);
+}
+
+namespace {
+
+// True when the text leaves a quote open by the C run-time rule (a quote behind an even number
+// of backslashes opens or closes a quoted stretch; behind an odd number it is a letter).
+bool leavesQuoteOpen(std::string_view text) {
+    bool open = false;
+    std::size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '"' && backslashes % 2 == 0) open = !open;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    return open;
+}
+
+}  // namespace
+
+std::optional<std::string> passwordRefusal(std::string_view value, std::string_view raw) {
+    if (value.find('"') != std::string_view::npos || leavesQuoteOpen(raw))
+        return std::string("The password cannot be used: it holds a double quote (\"), which cannot "
+                           "be passed on to the archiver. Choose a password without it.");
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return std::string("The password cannot be used: it holds a line end.");
+    return std::nullopt;
+}
+
 bool isSwitchWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 bool hasDrivePrefix(std::string_view text) {

@@ -24,6 +24,19 @@ std::vector<Token> tokenize(std::string_view line);
 std::string joinTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
                        std::size_t last);
 
+// The text of tokens [first, last) exactly as it stands in the line, quotes included.
+std::string_view rawTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t first,
+                           std::size_t last);
+
+// The one password rule of every stand-in. A password reaches the real tool only through an
+// environment variable in double quotes ("-P "<password>""), or as one line of a response
+// file: a double quote or a line end in it cannot be passed on. `value` is the password as the
+// command tail gives it; `raw` is its switch word with the pieces taken for it, as they stand in
+// the line (rawTokens): a quote left open there has swallowed the rest of the line, archive and
+// files included. Returns the plain words for the DOS box when the password cannot be used,
+// else nothing; the stand-in then ends with its code for bad parameters.
+std::optional<std::string> passwordRefusal(std::string_view value, std::string_view raw);
+
 // One switch of a PKZIP-style switch word: a letter (or "&") with the text glued to it.
 struct Switch {
     char letter = 0;        // 'u', 'r', 'P', '&', 'e', 's', 'd', 'b', 'z', '@', ...

@@ -105,6 +105,10 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
             *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
             *req.password += tok[at].text;
         }
+        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
+            req.error = *why;
+            return req;
+        }
         i += take;
     }
     if (pos.empty()) {

@@ -20,6 +20,7 @@
 #include "spawn.h"
 #include "stdinput.h"
 #include "zipfile.h"
+#include "zipnames.h"
 
 namespace dosprogs {
 
@@ -121,6 +122,10 @@ PkzipRequest parsePkzip(std::string_view tail) {
             *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
             *req.password += tok[at].text;
         }
+        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
+            req.error = *why;
+            return req;
+        }
         i += take;
     }
     if (pos.empty()) {
@@ -195,18 +200,44 @@ struct Group {
     std::vector<std::string> names;     // names given to zip, relative to base
 };
 
+// A name as the DOS box can show it: line ends as "^M" and "^J".
+std::string shownName(const fs::path& p) {
+    std::string out;
+    for (char c : p.string()) {
+        if (c == '\r') out += "^M";
+        else if (c == '\n') out += "^J";
+        else out += c;
+    }
+    return out;
+}
+
+// Identity of a real directory, so that one reached again through a link is not walked twice.
+using DirId = std::pair<dev_t, ino_t>;
+std::optional<DirId> dirIdOf(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return DirId{st.st_dev, st.st_ino};
+}
+
 struct Collector {
     const PkzipRequest& req;
     std::vector<Item> items;
     std::set<std::string> seen;
     int missing = 0;
+    int leftOut = 0;   // source files named in the DOS box as not archived
     std::map<std::string, Group> groups;
+
+    void notArchived(const fs::path& host, const char* why) {
+        std::cout << "Not archived (" << why << "): " << shownName(host) << "\n";
+        ++leftOut;
+    }
 
     void add(const fs::path& host, const fs::path& base) {
         std::string key = host.string();
         if (!seen.insert(key).second) return;
-        if (key.find('\n') != std::string::npos) {
-            std::cout << "Skipped (line end in its name): " << host.filename().string() << "\n";
+        // zip reads its names a line each: a line end in a name cannot be handed over.
+        if (key.find_first_of("\r\n") != std::string::npos) {
+            notArchived(host, "a line end in its name");
             return;
         }
         Item it{host, host.filename().string()};
@@ -232,24 +263,67 @@ struct Collector {
         items.push_back(std::move(it));
     }
 
-    void walk(const fs::path& dir, const std::string& pattern, const fs::path& base) {
+    // One walk of a tree for one specification. Links to files are archived as their content;
+    // links to directories are followed as the file lists show them, but only after the real
+    // directories of the tree, and each real directory is walked once (a link back up ends
+    // there).
+    struct Walk {
+        std::string pattern;
+        fs::path base;
+        std::set<DirId> walked;
+        std::vector<fs::path> linkedDirs;   // directories reached through a link, still to walk
+    };
+
+    void walkTree(const fs::path& top, const std::string& pattern, const fs::path& base,
+                  bool filesInTop = true) {
+        Walk w{pattern, base, {}, {}};
+        if (auto id = dirIdOf(top)) w.walked.insert(*id);
+        walkDir(w, top, filesInTop);
+        for (std::size_t k = 0; k < w.linkedDirs.size(); ++k) {
+            const fs::path dir = w.linkedDirs[k];   // the vector grows while we walk
+            std::optional<DirId> id = dirIdOf(dir);
+            if (!id) continue;
+            if (!w.walked.insert(*id).second) {
+                std::cout << "Link not followed (its directory is archived already): "
+                          << shownName(dir) << "\n";
+                continue;
+            }
+            walkDir(w, dir, true);
+        }
+    }
+
+    void walkDir(Walk& w, const fs::path& dir, bool takeFiles) {
+        if (interrupted()) dieOfInterrupt();
         std::error_code ec;
-        std::vector<fs::path> subdirs;
-        std::vector<fs::path> files;
-        for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
-            std::string name = d->path().filename().string();
+        std::vector<fs::path> subdirs, files;
+        fs::directory_iterator d(dir, ec);
+        if (ec) {
+            notArchived(dir, "the directory cannot be read");
+            return;
+        }
+        for (fs::directory_iterator end; !ec && d != end; d.increment(ec)) {
+            const fs::path& p = d->path();
+            const bool matches = takeFiles && plat::dosWildcardMatch(w.pattern, p.filename().string());
             std::error_code e2;
-            if (d->is_directory(e2)) {
-                if (!d->is_symlink(e2)) subdirs.push_back(d->path());
-            } else if (d->is_regular_file(e2) && plat::dosWildcardMatch(pattern, name)) {
-                files.push_back(d->path());
+            const bool link = d->is_symlink(e2);
+            fs::file_status st = d->status(e2);   // through a link
+            if (fs::is_directory(st)) {
+                if (!req.recurse) continue;
+                if (link) w.linkedDirs.push_back(p);
+                else subdirs.push_back(p);
+            } else if (fs::is_regular_file(st)) {
+                if (matches) files.push_back(p);
+            } else if (matches) {
+                notArchived(p, link && !fs::exists(st) ? "a link to nothing" : "not a regular file");
             }
         }
+        if (ec) notArchived(dir, "the directory could not be read to its end");
         std::sort(files.begin(), files.end());
-        for (const auto& f : files) add(f, base);
-        if (req.recurse) {
-            std::sort(subdirs.begin(), subdirs.end());
-            for (const auto& s : subdirs) walk(s, pattern, base);
+        for (const auto& f : files) add(f, w.base);
+        std::sort(subdirs.begin(), subdirs.end());
+        for (const auto& s : subdirs) {
+            std::optional<DirId> id = dirIdOf(s);
+            if (id && w.walked.insert(*id).second) walkDir(w, s, true);
         }
     }
 
@@ -271,21 +345,28 @@ struct Collector {
             HostPath hp = toHost(spec);
             std::error_code ec;
             if (hp.exists() && fs::is_directory(hp.path, ec)) {
-                walk(hp.path, "*.*", base);
+                walkTree(hp.path, "*.*", base);
                 return;
             }
             if (hp.exists() && fs::is_regular_file(hp.path, ec)) {
                 add(hp.path, base);
-                if (req.recurse && sp.dir.exists()) walkNamed(sp.dir.path, sp.pattern, base);
+                if (req.recurse && sp.dir.exists()) walkTree(sp.dir.path, sp.pattern, base, false);
                 return;
             }
             if (req.recurse && sp.dir.exists()) {
                 std::size_t before = items.size();
-                walkNamed(sp.dir.path, sp.pattern, base);
+                walkTree(sp.dir.path, sp.pattern, base, false);
                 if (items.size() > before) return;
             }
-            std::cout << "File not found: " << spec << "\n";
-            ++missing;
+            fs::file_status ls = fs::symlink_status(hp.path, ec);
+            if (fs::is_symlink(ls) && !fs::exists(hp.path, ec)) {
+                notArchived(hp.path, "a link to nothing");
+            } else if (fs::exists(ls) && !fs::is_directory(hp.path, ec)) {
+                notArchived(hp.path, "not a regular file");
+            } else {
+                std::cout << "File not found: " << spec << "\n";
+                ++missing;
+            }
             return;
         }
         if (!sp.dir.exists()) {
@@ -294,18 +375,8 @@ struct Collector {
             return;
         }
         std::size_t before = items.size();
-        walk(sp.dir.path, sp.pattern, base);
+        walkTree(sp.dir.path, sp.pattern, base);
         if (items.size() == before) std::cout << "No files found for " << spec << "\n";
-    }
-
-    void walkNamed(const fs::path& dir, const std::string& name, const fs::path& base) {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
-            std::error_code e2;
-            if (d->is_regular_file(e2) && d->path().parent_path() != dir &&
-                plat::dosWildcardMatch(name, d->path().filename().string()))
-                add(d->path(), base);
-        }
     }
 };
 
@@ -372,7 +443,11 @@ int runDelete(const PkzipRequest& req, const HostPath& arch) {
     ToolCall c = zipCall({"-d", "-nw", arch.path.string(), "-@"});
     c.input = ToolCall::Input::Text;
     c.inputText = joinNames(names);
-    ToolResult r = runTool(c);
+    ToolResult r;
+    {
+        Utf8MarksOff marksOff(arch.path);
+        r = runTool(c);
+    }
     if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
         ::chmod(arch.path.c_str(), before.st_mode & 07777);
     if (!r.started) {
@@ -381,6 +456,14 @@ int runDelete(const PkzipRequest& req, const HostPath& arch) {
     }
     if (!r.exited) return pkzipcode::Interrupted;
     return zipCodeToPkzip(r.code, true, arch.path);
+}
+
+// Files named in the DOS box as not archived make a backup that did everything else end with
+// 18, PKZIP's code for files it could not open, as zip's own unreadable files do.
+int leftOutResult(int leftOut, int result) {
+    if (leftOut == 0) return result;
+    std::cout << leftOut << " file(s) not archived.\n";
+    return result == pkzipcode::Ok ? pkzipcode::CannotOpen : result;
 }
 
 std::vector<std::int64_t> itemSizes(const std::vector<Item>& items) {
@@ -436,7 +519,7 @@ int runPkzip(std::string_view tail) {
     struct stat before {};
     bool haveMode = existed && ::stat(arch.path.c_str(), &before) == 0;
 
-    Collector col{req, {}, {}, 0, {}};
+    Collector col{req, {}, {}, 0, 0, {}};
     std::vector<std::string> specs = req.specs;
     if (specs.empty()) specs.push_back("*.*");
     for (const auto& spec : specs) {
@@ -474,8 +557,9 @@ int runPkzip(std::string_view tail) {
     if (col.items.empty()) {
         if (req.comment && existed && setZipComment(arch.path, comment)) {
             std::cout << "Comment written.\n";
-            return pkzipcode::Ok;
+            return leftOutResult(col.leftOut, pkzipcode::Ok);
         }
+        if (col.leftOut > 0) return leftOutResult(col.leftOut, pkzipcode::Ok);
         std::cout << "Nothing to do!\n";
         return pkzipcode::NothingToDo;
     }
@@ -529,6 +613,8 @@ int runPkzip(std::string_view tail) {
     }
 
     int result = pkzipcode::Ok;
+    std::optional<Utf8MarksOff> marksOff;
+    if (existed) marksOff.emplace(made);
     for (const auto& [key, g] : col.groups) {
         if (g.names.empty()) continue;
         std::vector<std::string> args = opts;
@@ -553,11 +639,17 @@ int runPkzip(std::string_view tail) {
             break;
         existed = existed || fs::exists(made);
     }
+    marksOff.reset();
     if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
         ::chmod(arch.path.c_str(), before.st_mode & 07777);
 
     bool usable = result == pkzipcode::Ok || result == pkzipcode::NothingToDo ||
                   result == pkzipcode::CannotOpen;
+    if (usable && fs::exists(made) && setUtf8Marks(made, true) < 0) {
+        std::cout << "Could not mark the UTF-8 names: " << std::strerror(errno) << "\n";
+        if (result == pkzipcode::Ok) result = errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
+        usable = false;
+    }
     if (usable && req.comment && fs::exists(made)) {
         if (!setZipComment(made, comment)) {
             std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
@@ -627,7 +719,7 @@ int runPkzip(std::string_view tail) {
         }
         std::cout << deleted << " file(s) deleted after backup.\n";
     }
-    return result;
+    return leftOutResult(col.leftOut, result);
 }
 
 }  // namespace dosprogs

@@ -43,7 +43,10 @@ std::vector<std::string> zipOptionsFor(const PkzipRequest& req);
 // archive that cannot be created → 1).
 const std::vector<CodeRow>& pkzipExitTable();
 
-// PKZIP's own errorlevels used by the runner.
+// PKZIP's own errorlevels used by the runner. CannotOpen (18) also ends a backup that named
+// files in the DOS box as not archived (a line end in the name, a link to nothing, no regular
+// file, a directory that cannot be read) but did everything else; "m" then deletes only what
+// went into the archive.
 namespace pkzipcode {
 inline constexpr int Ok = 0, CannotCreate = 1, BadZip = 3, Memory = 4, NothingToDo = 12,
                      DiskFull = 14, ReadOnly = 15, BadCommand = 16, CannotOpen = 18,

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,7 @@ void installInterruptHandling() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);   // the DOS box was closed
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -134,6 +136,154 @@ void dieOfInterrupt() {
 
 bool haveTerminal() { return ::isatty(0) == 1; }
 
+namespace {
+
+// The child's side between fork and exec: its own process group (or session), ended with us,
+// its standard handles as asked. Only async-signal-safe calls here.
+[[noreturn]] void execChild(const ToolCall& call, pid_t parent, char** argv, char** envp,
+                            int inFd, int outFd, int errFd) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+    // A tool that reads the user's terminal stays in our process group, which the terminal
+    // keeps in the foreground; every other one gets a group of its own, so that ending the
+    // group ends everything it started and nothing else.
+    if (call.newSession) ::setsid();
+    else if (call.input != ToolCall::Input::Inherit) ::setpgid(0, 0);
+    // When the stand-in dies by any means (even SIGKILL) the tool is told to end: it never
+    // finishes a job nobody waits for.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) _exit(127);
+    int in = -1;
+    if (call.input == ToolCall::Input::Null) in = ::open("/dev/null", O_RDONLY);
+    else if (call.input == ToolCall::Input::Text) in = inFd;
+    if (in >= 0 && in != 0) ::dup2(in, 0);
+    int out = outFd;
+    if (out < 0 && call.output == ToolCall::Output::Discard) out = ::open("/dev/null", O_WRONLY);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        if (call.stderrToOutput) ::dup2(out, 2);
+    }
+    if (call.cwd.empty() || ::chdir(call.cwd.c_str()) == 0) ::execvpe(argv[0], argv, envp);
+    int e = errno;
+    ssize_t ignored = ::write(errFd, &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+}
+
+// Output of a tool that writes a line at a time is gathered for a moment after a short read,
+// so that one read takes many lines (the pipe is made large enough to hold them meanwhile).
+constexpr double kGatherSeconds = 0.004;
+constexpr int kPipeBytes = 1 << 20;
+constexpr double kKillGraceSeconds = 2;
+
+struct Running {
+    const ToolCall& call;
+    pid_t pid;
+    int pidfd = -1;
+    int in = -1, out = -1;
+    std::size_t written = 0;
+    double deadline = 0;
+    double killAt = 0;          // when a softly ended tool gets SIGKILL
+    double readAgainAt = 0;     // output is gathered until then
+    bool ending = false;        // we told it to end
+    bool ended = false;         // it has ended (pidfd readable)
+    int status = 0;
+    ToolResult* res = nullptr;
+
+    void signalTool(int sig) const {
+        if (call.input != ToolCall::Input::Inherit || call.newSession) ::kill(-pid, sig);
+        ::kill(pid, sig);
+    }
+    void endTool(double now) {
+        ending = true;
+        // Ctrl-C reaches the tool as Ctrl-C; a closed DOS box or a kill as SIGTERM.
+        signalTool(g_signal == SIGINT ? SIGINT : SIGTERM);
+        killAt = now + kKillGraceSeconds;
+    }
+    void take(const char* buf, std::size_t n) {
+        res->output.append(buf, n);
+        if (call.output == ToolCall::Output::Tee) writeAll(1, buf, n);
+    }
+    // Reads what the pipe holds now; true when it held less than a block (then output is
+    // gathered for a moment before the next read).
+    bool readOutput() {
+        static char buf[1 << 16];
+        for (;;) {
+            ssize_t r = ::read(out, buf, sizeof buf);
+            if (r > 0) {
+                take(buf, std::size_t(r));
+                if (std::size_t(r) < sizeof buf) return true;
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0 || errno != EAGAIN) closeFd(out);
+            return r < 0;
+        }
+    }
+    void writeInput() {
+        ssize_t w = ::write(in, call.inputText.data() + written, call.inputText.size() - written);
+        if (w > 0) written += std::size_t(w);
+        if (w < 0 && errno != EAGAIN && errno != EINTR) written = call.inputText.size();
+        if (written >= call.inputText.size()) closeFd(in);
+    }
+    void reap() {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    // After the tool has ended: what it wrote last (a child it left behind may hold the pipe
+    // open; that is not waited for long).
+    void drain() {
+        while (out >= 0) {
+            readOutput();
+            if (out < 0) break;
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) closeFd(out);
+        }
+    }
+    int waitMs(double now) const {
+        double until = now + (pidfd >= 0 ? 1.0 : 0.05);
+        if (deadline > 0 && !ending) until = std::min(until, deadline);
+        if (killAt > 0) until = std::min(until, killAt);
+        if (readAgainAt > now) until = std::min(until, readAgainAt);
+        return std::max(0, int((until - now) * 1000) + 1);
+    }
+    void pass() {
+        pollfd fds[4];
+        int nf = 0, iPid = -1, iWake = -1, iIn = -1, iOut = -1;
+        double now = nowSeconds();
+        if (pidfd >= 0) { fds[nf] = {pidfd, POLLIN, 0}; iPid = nf++; }
+        if (g_wakePipe[0] >= 0) { fds[nf] = {g_wakePipe[0], POLLIN, 0}; iWake = nf++; }
+        if (in >= 0) { fds[nf] = {in, POLLOUT, 0}; iIn = nf++; }
+        if (out >= 0 && now >= readAgainAt) { fds[nf] = {out, POLLIN, 0}; iOut = nf++; }
+        ::poll(fds, nfds_t(nf), waitMs(now));
+        if (iWake >= 0 && (fds[iWake].revents & POLLIN)) {
+            char buf[16];
+            while (::read(g_wakePipe[0], buf, sizeof buf) > 0) {}
+        }
+        if (iIn >= 0 && (fds[iIn].revents & (POLLOUT | POLLERR | POLLHUP))) writeInput();
+        if (iOut >= 0 && fds[iOut].revents) {
+            if (readOutput()) readAgainAt = nowSeconds() + kGatherSeconds;
+        }
+        if (iPid >= 0 && (fds[iPid].revents & POLLIN)) ended = true;
+        if (pidfd < 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            pid = -1;
+        }
+        now = nowSeconds();
+        if (g_signal && !ending) endTool(now);
+        if (deadline > 0 && !ending && now >= deadline) {
+            res->timedOut = true;
+            endTool(now);
+        }
+        if (killAt > 0 && now >= killAt) {
+            signalTool(SIGKILL);
+            killAt = now + 3600;
+        }
+    }
+};
+
+}  // namespace
+
 ToolResult runTool(const ToolCall& call) {
     ToolResult res;
     if (interrupted()) dieOfInterrupt();
@@ -150,63 +300,35 @@ ToolResult runTool(const ToolCall& call) {
     argv.push_back(nullptr);
 
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-    if (call.input == ToolCall::Input::Text && ::pipe2(inPipe, O_CLOEXEC) != 0) {
-        res.startErrno = errno;
-        return res;
-    }
+    auto closeAll = [&] {
+        for (int* p : {inPipe, outPipe, errPipe}) {
+            closeFd(p[0]);
+            closeFd(p[1]);
+        }
+    };
     const bool capture =
         call.output == ToolCall::Output::Capture || call.output == ToolCall::Output::Tee;
-    if (capture && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+    // The child reports a failed exec through errPipe.
+    if ((call.input == ToolCall::Input::Text && ::pipe2(inPipe, O_CLOEXEC) != 0) ||
+        (capture && ::pipe2(outPipe, O_CLOEXEC) != 0) || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         res.startErrno = errno;
-        closeFd(inPipe[0]);
-        closeFd(inPipe[1]);
+        closeAll();
         return res;
     }
-    // The child reports a failed exec through this pipe.
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        res.startErrno = errno;
-        return res;
-    }
+    if (capture) ::fcntl(outPipe[0], F_SETPIPE_SZ, kPipeBytes);
 
     std::fflush(nullptr);
     std::cout.flush();
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         res.startErrno = errno;
-        closeFd(inPipe[0]); closeFd(inPipe[1]); closeFd(outPipe[0]); closeFd(outPipe[1]);
-        closeFd(errPipe[0]); closeFd(errPipe[1]);
+        closeAll();
         return res;
     }
-    if (pid == 0) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigaction(SIGINT, &dfl, nullptr);
-        sigaction(SIGTERM, &dfl, nullptr);
-        sigaction(SIGPIPE, &dfl, nullptr);
-        if (call.newSession) ::setsid();
-        int in = -1;
-        if (call.input == ToolCall::Input::Null) in = ::open("/dev/null", O_RDONLY);
-        else if (call.input == ToolCall::Input::Text) in = inPipe[0];
-        if (in >= 0 && in != 0) ::dup2(in, 0);
-        int out = -1;
-        if (capture) out = outPipe[1];
-        else if (call.output == ToolCall::Output::Discard) out = ::open("/dev/null", O_WRONLY);
-        if (out >= 0) {
-            ::dup2(out, 1);
-            if (call.stderrToOutput) ::dup2(out, 2);
-        }
-        if (!call.cwd.empty() && ::chdir(call.cwd.c_str()) != 0) {
-            int e = errno;
-            ssize_t ignored = ::write(errPipe[1], &e, sizeof e);
-            (void)ignored;
-            _exit(127);
-        }
-        ::execvpe(call.program.c_str(), argv.data(), envp.data());
-        int e = errno;
-        ssize_t ignored = ::write(errPipe[1], &e, sizeof e);
-        (void)ignored;
-        _exit(127);
-    }
+    if (pid == 0) execChild(call, parent, argv.data(), envp.data(), inPipe[0], outPipe[1], errPipe[1]);
+    // Also from this side, so that the group exists before any signal is sent to it.
+    if (!call.newSession && call.input != ToolCall::Input::Inherit) ::setpgid(pid, pid);
 
     closeFd(inPipe[0]);
     closeFd(outPipe[1]);
@@ -216,8 +338,7 @@ ToolResult runTool(const ToolCall& call) {
     do n = ::read(errPipe[0], &execErr, sizeof execErr); while (n < 0 && errno == EINTR);
     closeFd(errPipe[0]);
     if (n == sizeof execErr) {
-        closeFd(inPipe[1]);
-        closeFd(outPipe[0]);
+        closeAll();
         int st;
         while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
         res.startErrno = execErr;
@@ -225,102 +346,25 @@ ToolResult runTool(const ToolCall& call) {
     }
     res.started = true;
 
-    int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (inPipe[1] >= 0) setNonBlocking(inPipe[1]);
-    if (outPipe[0] >= 0) setNonBlocking(outPipe[0]);
-    std::size_t written = 0;
-    if (inPipe[1] >= 0 && call.inputText.empty()) closeFd(inPipe[1]);
-    double deadline = call.timeoutSeconds > 0 ? nowSeconds() + call.timeoutSeconds : 0;
-    bool killed = false;
-    double killAt = 0;   // when a softly ended child gets SIGKILL
-    int status = 0;
-    bool reaped = false;
-
-    auto endChild = [&](int sig) {
-        pid_t target = call.newSession ? -pid : pid;
-        ::kill(target, sig);
-        if (call.newSession) ::kill(pid, sig);
-        if (killAt == 0) killAt = nowSeconds() + 3;
-    };
-
-    while (!reaped) {
-        pollfd fds[4];
-        int nf = 0;
-        int iWake = -1, iIn = -1, iOut = -1;
-        if (pidfd >= 0) { fds[nf] = {pidfd, POLLIN, 0}; ++nf; }
-        if (g_wakePipe[0] >= 0) { fds[nf] = {g_wakePipe[0], POLLIN, 0}; iWake = nf++; }
-        if (inPipe[1] >= 0) { fds[nf] = {inPipe[1], POLLOUT, 0}; iIn = nf++; }
-        if (outPipe[0] >= 0) { fds[nf] = {outPipe[0], POLLIN, 0}; iOut = nf++; }
-        int waitMs = pidfd >= 0 ? 1000 : 50;
-        double now = nowSeconds();
-        if (deadline > 0 && !killed) waitMs = std::min(waitMs, int((deadline - now) * 1000) + 1);
-        if (killAt > 0) waitMs = std::min(waitMs, int((killAt - now) * 1000) + 1);
-        if (waitMs < 0) waitMs = 0;
-        ::poll(fds, nfds_t(nf), waitMs);
-
-        if (iWake >= 0 && (fds[iWake].revents & POLLIN)) {
-            char buf[16];
-            while (::read(g_wakePipe[0], buf, sizeof buf) > 0) {}
-        }
-        if (iIn >= 0 && (fds[iIn].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t w = ::write(inPipe[1], call.inputText.data() + written,
-                                call.inputText.size() - written);
-            if (w > 0) written += std::size_t(w);
-            if (w < 0 && errno != EAGAIN && errno != EINTR) written = call.inputText.size();
-            if (written >= call.inputText.size()) closeFd(inPipe[1]);
-        }
-        if (iOut >= 0 && (fds[iOut].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buf[65536];
-            ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-            if (r > 0) {
-                res.output.append(buf, std::size_t(r));
-                if (call.output == ToolCall::Output::Tee) writeAll(1, buf, std::size_t(r));
-            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-                closeFd(outPipe[0]);
-            }
-        }
-        pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) {
-            reaped = true;
-            break;
-        }
-        now = nowSeconds();
-        if (g_signal && !killed) {
-            killed = true;
-            endChild(SIGINT);
-            killAt = now + 3;
-        }
-        if (deadline > 0 && !killed && now >= deadline) {
-            killed = true;
-            res.timedOut = true;
-            endChild(SIGTERM);
-        }
-        if (killAt > 0 && now >= killAt) {
-            pid_t target = call.newSession ? -pid : pid;
-            ::kill(target, SIGKILL);
-            ::kill(pid, SIGKILL);
-            killAt = now + 3600;
-        }
-    }
-    // Drain what the tool wrote last.
-    while (outPipe[0] >= 0) {
-        char buf[65536];
-        ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-        if (r > 0) {
-            res.output.append(buf, std::size_t(r));
-            if (call.output == ToolCall::Output::Tee) writeAll(1, buf, std::size_t(r));
-        } else if (r < 0 && errno == EAGAIN) {
-            pollfd p{outPipe[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) closeFd(outPipe[0]);
-        } else closeFd(outPipe[0]);
-    }
-    closeFd(inPipe[1]);
-    if (pidfd >= 0) ::close(pidfd);
-    if (WIFEXITED(status)) {
+    Running run{call, pid};
+    run.res = &res;
+    run.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    run.in = inPipe[1];
+    run.out = outPipe[0];
+    if (run.in >= 0) setNonBlocking(run.in);
+    if (run.out >= 0) setNonBlocking(run.out);
+    if (run.in >= 0 && call.inputText.empty()) closeFd(run.in);
+    if (call.timeoutSeconds > 0) run.deadline = nowSeconds() + call.timeoutSeconds;
+    while (!run.ended) run.pass();
+    if (run.pid > 0) run.reap();   // without a pidfd the last pass has reaped it already
+    run.drain();
+    closeFd(run.in);
+    if (run.pidfd >= 0) ::close(run.pidfd);
+    if (WIFEXITED(run.status)) {
         res.exited = true;
-        res.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        res.signal = WTERMSIG(status);
+        res.code = WEXITSTATUS(run.status);
+    } else if (WIFSIGNALED(run.status)) {
+        res.signal = WTERMSIG(run.status);
     }
     if (g_signal) dieOfInterrupt();
     return res;

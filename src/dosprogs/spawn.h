@@ -3,9 +3,10 @@
 // a shell; standard input from /dev/null, from a text we hand over, or (only where a question
 // must reach the user's terminal) inherited; every wait bounded where the tool could block.
 //
-// Ctrl-C: installInterruptHandling() makes SIGINT/SIGTERM end the running tool, run the
+// Ctrl-C: installInterruptHandling() makes SIGINT, SIGTERM and SIGHUP (the DOS box closed) end
+// the running tool at once (SIGTERM to its process group, SIGKILL soon after), run the
 // registered clean-ups and then end this process by the same signal, so that TVNDEXIN sees a
-// program ended by Ctrl-C.
+// program ended by Ctrl-C. A tool also gets SIGTERM when the stand-in dies in any other way.
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,9 +48,9 @@ std::vector<std::string> toolEnvironment(const ToolCall& call);
 
 ToolResult runTool(const ToolCall& call);
 
-// Sets up SIGINT/SIGTERM handling (call first in main).
+// Sets up SIGINT/SIGTERM/SIGHUP handling (call first in main).
 void installInterruptHandling();
-// True once SIGINT or SIGTERM arrived.
+// True once SIGINT, SIGTERM or SIGHUP arrived.
 bool interrupted();
 // Registers a clean-up run before the process dies of an interrupt; returns an id.
 int addCleanup(std::function<void()> fn);
