@@ -1,17 +1,24 @@
 #include "pkunzip.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <set>
+#include <unordered_map>
 
+#include "arcextract.h"
 #include "dosargs.h"
+#include "dosexec/critical_error.h"
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "zipfile.h"
+#include "zipnames.h"
 
 namespace dosprogs {
 
@@ -162,16 +169,11 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
 }
 
 std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req) {
+    // unzip writes into an empty staging directory: there is nothing for it to keep or
+    // compare; existing files, "-o" and "-n" are handled when the members are placed.
     std::vector<std::string> o;
     if (!req.directories) o.push_back("-j");
-    if (req.newer) {
-        o.push_back("-u");
-        o.push_back("-o");
-    } else if (req.overwrite) {
-        o.push_back("-o");
-    } else {
-        o.push_back("-n");
-    }
+    o.push_back("-o");
     return o;
 }
 
@@ -278,6 +280,134 @@ int writeMemberList(const fs::path& archive, const std::string& listDos) {
     return code;
 }
 
+// DOS critical error "write-protected disk".
+constexpr int kWriteProtected = 0;
+
+// Why a member extracted into the staging directory is not taken over.
+enum class Check { Good, BadCrc, WrongPassword, Unknown };
+
+// What became of a restore, counted while the staged members are placed.
+struct RestoreTally {
+    MoveResult placed;
+    int crcFailed = 0;        // unencrypted members whose data do not match their CRC
+    int passwordFailed = 0;   // encrypted members whose data do not match: a wrong password
+};
+
+// The members of the archive by the path unzip gives them in the staging directory. unzip
+// takes a name flagged UTF-8 as it is, honours a Unicode path field, and reads other names
+// through its OEM table unless they are valid UTF-8 from Unix; every reading is entered.
+class StagedIndex {
+public:
+    StagedIndex(const ZipFacts& facts, bool junkPaths) {
+        for (std::size_t i = 0; i < facts.entries.size(); ++i) {
+            const ZipEntry& e = facts.entries[i];
+            add(e.name, i, junkPaths);
+            if (e.flags & 0x0800) continue;
+            add(unzipOemName(e.name), i, junkPaths);
+            std::string u = unicodePathOf(e);
+            if (!u.empty()) add(u, i, junkPaths);
+        }
+    }
+    // The entry for a staged path (the last one of that path: unzip writes them in order).
+    const ZipEntry* find(const std::string& rel, const ZipFacts& facts) const {
+        auto it = index_.find(rel);
+        return it == index_.end() ? nullptr : &facts.entries[it->second];
+    }
+
+private:
+    void add(std::string name, std::size_t i, bool junkPaths) {
+        while (!name.empty() && name.back() == '/') name.pop_back();
+        if (junkPaths) {
+            std::size_t slash = name.rfind('/');
+            if (slash != std::string::npos) name.erase(0, slash + 1);
+        }
+        if (!name.empty()) index_[name] = i;
+    }
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+Check checkStaged(const fs::path& staged, const ZipEntry& e) {
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    if (!fileCrc32(staged, &crc, &size)) return Check::Unknown;
+    if (crc == e.crc && size == e.size) return Check::Good;
+    return e.encrypted() ? Check::WrongPassword : Check::BadCrc;
+}
+
+// The path a member is restored under, below the destination.
+fs::path finalPath(const ZipEntry& e, bool junkPaths) {
+    std::string n = restoredName(e);
+    while (!n.empty() && n.back() == '/') n.pop_back();
+    fs::path p(n);
+    return junkPaths ? p.filename() : p;
+}
+
+mode_t storedDirMode(const ZipEntry& e) {
+    std::uint32_t unixMode = e.externalAttributes >> 16;
+    if ((e.versionMadeBy >> 8) == 3 && (unixMode & S_IFMT) == S_IFDIR) return unixMode & 0777;
+    return 0777;
+}
+
+bool selectedByName(const ZipEntry& e, const std::set<std::string>& names) {
+    if (names.empty()) return true;
+    for (const std::string& n : {e.name, restoredName(e), unzipOemName(e.name)}) {
+        std::string t = n;
+        if (names.count(t)) return true;
+        while (!t.empty() && t.back() == '/') t.pop_back();
+        if (names.count(t) || names.count(t + "/")) return true;
+    }
+    return false;
+}
+
+// Moves what unzip left in the staging directory into the destination: each file only when
+// its size and CRC are those the archive gives it.
+void placeStaged(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
+                 const std::set<std::string>& names, DestinationWriter* out, RestoreTally* t) {
+    StagedIndex index(facts, junkPaths);
+    // Directory entries first, so that they get their own modes (set once all is placed).
+    if (!junkPaths)
+        for (const ZipEntry& e : facts.entries)
+            if (isDirectoryEntry(e) && selectedByName(e, names)) {
+                fs::path rel = finalPath(e, false);
+                Placed why = out->makeDirectory(rel, storedDirMode(e));
+                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &t->placed);
+            }
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(stage, fs::directory_options::none, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        fs::file_status st = it->symlink_status(e2);
+        if (fs::is_directory(st)) continue;
+        std::string rel = it->path().lexically_relative(stage).generic_string();
+        const ZipEntry* e = index.find(rel, facts);
+        if (!e || !(fs::is_regular_file(st) || fs::is_symlink(st))) {
+            std::cout << "Not restored: " << rel << " (not found in the archive's directory)\n";
+            ++t->placed.refused;
+            continue;
+        }
+        fs::path dst = finalPath(*e, junkPaths);
+        if (fs::is_regular_file(st)) {
+            Check c = checkStaged(it->path(), *e);
+            if (c != Check::Good) {
+                bool pw = c == Check::WrongPassword;
+                std::cout << "Not restored: " << dst.generic_string()
+                          << (pw ? " (wrong password)\n" : " (CRC error)\n");
+                ++(pw ? t->passwordFailed : t->crcFailed);
+                continue;
+            }
+        }
+        Placed why = out->place(it->path(), dst);
+        reportNotPlaced(dst.generic_string(), why, &t->placed);
+        if (why == Placed::Failed) t->placed.lastErrno = out->lastErrno();
+    }
+}
+
+// A staging directory that could not be made or written, as the DOS program would see it.
+[[noreturn]] void endWriteProtected(const std::string& what, int err) {
+    std::cout << "Can't write to " << what << ": " << std::strerror(err) << "\n";
+    dosexec::exitWithCriticalError(kWriteProtected);
+}
+
 }  // namespace
 
 int runPkunzip(std::string_view tail) {
@@ -355,33 +485,105 @@ int runPkunzip(std::string_view tail) {
     }
     fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
                                             : toHost(req.destination).path;
-    if (!fs::is_directory(dest, ec)) {
-        fs::create_directories(dest, ec);
-        if (ec) {
-            std::cout << "Can't create " << req.destination << ": " << ec.message() << "\n";
-            return ec.value() == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-        }
+    std::string destText = req.destination.empty() ? dest.string() : req.destination;
+    int why = prepareDestination(dest);
+    if (why != 0) {
+        if (isWriteProtectError(why)) endWriteProtected(destText, why);
+        std::cout << "Can't create " << destText << ": " << std::strerror(why) << "\n";
+        return why == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
     }
+    const bool junk = !req.directories;
+    std::set<std::string> nameSet(names.begin(), names.end());
+    if (facts.centralRead)
+        for (const ZipEntry& e : facts.entries)
+            if (!unzipReadsMethod(e.method) && !isDirectoryEntry(e) && selectedByName(e, nameSet)) {
+                std::cout << restoredName(e) << ": compressed with method " << e.method
+                          << (e.method == 14 ? " (LZMA)" : "")
+                          << ", which PKUNZIP cannot read. Nothing restored.\n";
+                return pkunzipcode::BadZip;
+            }
+
+    // unzip writes into a staging directory of ours inside the destination; only complete,
+    // checked members are then moved into place.
+    std::optional<PrivateDir> stage;
+    stage.emplace(dest, "pkunzip");
+    if (!stage->ok()) {
+        int e = stage->error();
+        if (isWriteProtectError(e)) endWriteProtected(destText, e);
+        std::cout << "Can't write to " << destText << ": " << std::strerror(e) << "\n";
+        return e == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
+    }
+    fs::path archiveAbs = fs::absolute(archive, ec);
+    // Entries that are directories only by their MS-DOS attribute would become empty files.
+    std::vector<std::string> excluded;
+    if (facts.centralRead)
+        for (const ZipEntry& e : facts.entries)
+            if (isDirectoryEntry(e) && e.name.back() != '/') excluded.push_back(unzipLiteral(e.name));
+
     std::vector<std::string> base = unzipOptionsFor(req);
     std::vector<std::vector<std::string>> chunks = literalNameChunks(names, kNamesPerCall);
     if (chunks.empty()) chunks.emplace_back();
+    Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
+    DestinationWriter out(dest, existing);
+    RestoreTally tally;
     int result = pkunzipcode::Ok;
+    bool passwordSkips = false, nameTooLong = false;
     for (const auto& chunk : chunks) {
         std::vector<std::string> args = base;
-        args.push_back(archive.string());
+        args.push_back(archiveAbs.string());
         args.insert(args.end(), chunk.begin(), chunk.end());
-        args.push_back("-d");
-        args.push_back(dest.string());
+        if (!excluded.empty()) {
+            args.push_back("-x");
+            args.insert(args.end(), excluded.begin(), excluded.end());
+        }
         ToolCall call = unzipCall(args, password);
+        call.cwd = stage->path().string();   // its report names the members, not our directory
         call.output = ToolCall::Output::Tee;
         call.stderrToOutput = true;   // unzip reports skipped members on standard error
         ToolResult r = runTool(call);
         int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
+        passwordSkips = passwordSkips || membersSkippedForPassword(r.output);
+        // A name the file system cannot hold makes unzip end with "disk full".
+        if (code == pkunzipcode::DiskFull && r.output.find("File name too long") != std::string::npos &&
+            r.output.find("No space left") == std::string::npos) {
+            nameTooLong = true;
+            code = pkunzipcode::Warning;
+        }
+        if (code != pkunzipcode::Interrupted) {
+            if (facts.centralRead) {
+                placeStaged(stage->path(), facts, junk, nameSet, &out, &tally);
+            } else {
+                std::cout << "The archive's directory cannot be read: nothing restored.\n";
+                if (code == pkunzipcode::Ok) code = pkunzipcode::BadZip;
+            }
+            std::error_code e3;
+            for (const auto& left : fs::directory_iterator(stage->path(), e3)) fs::remove_all(left.path(), e3);
+        }
         if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
         if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)
             break;
     }
+    out.finish();
+    stage.reset();
+    const MoveResult& m = tally.placed;
+    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destText, m.lastErrno);
+    // Passwords: members a wrong password fails on are never restored. Nothing restored for
+    // that reason gives 11, some members restored 1.
+    bool passwordTrouble = tally.passwordFailed > 0 || passwordSkips;
+    if (passwordTrouble && tally.crcFailed == 0 &&
+        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == 2 ||
+         result == pkunzipcode::NothingDone || result == 5))
+        result = m.moved > 0 ? pkunzipcode::Warning : pkunzipcode::NothingDone;
+    if (tally.crcFailed > 0 && (result == pkunzipcode::Ok || result == pkunzipcode::Warning)) result = 2;
+    if (m.failed > 0 && result == pkunzipcode::Ok)
+        result = m.lastErrno == ENOSPC ? pkunzipcode::DiskFull : 2;
+    // Existing files kept (without overwrite), links and names not taken over, names too long:
+    // a warning; files not newer than the existing ones are what "only newer" asked for.
+    if ((m.kept > 0 || m.refused > 0 || m.tooLong > 0 || nameTooLong) && result == pkunzipcode::Ok)
+        result = pkunzipcode::Warning;
+    if (m.kept > 0)
+        std::cout << m.kept << " existing file(s) kept; -o overwrites them.\n";
     return result;
 }
 

@@ -33,7 +33,7 @@ struct PkunzipRequest {
 
 PkunzipRequest parsePkunzip(std::string_view tail);
 
-// unzip's options for an extraction request.
+// unzip's options for an extraction request (into an empty staging directory).
 std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req);
 
 const std::vector<CodeRow>& pkunzipExitTable();
