@@ -284,7 +284,7 @@ int writeMemberList(const fs::path& archive, const std::string& listDos) {
 constexpr int kWriteProtected = 0;
 
 // Why a member extracted into the staging directory is not taken over.
-enum class Check { Good, BadCrc, WrongPassword, Unknown };
+enum class Check { Good, Incomplete, BadCrc, WrongPassword, Unknown };
 
 // What became of a restore, counted while the staged members are placed.
 struct RestoreTally {
@@ -331,7 +331,8 @@ Check checkStaged(const fs::path& staged, const ZipEntry& e) {
     std::uint64_t size = 0;
     if (!fileCrc32(staged, &crc, &size)) return Check::Unknown;
     if (crc == e.crc && size == e.size) return Check::Good;
-    return e.encrypted() ? Check::WrongPassword : Check::BadCrc;
+    if (e.encrypted()) return Check::WrongPassword;
+    return size < e.size ? Check::Incomplete : Check::BadCrc;
 }
 
 // The path a member is restored under, below the destination.
@@ -391,7 +392,7 @@ void placeStaged(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
             if (c != Check::Good) {
                 bool pw = c == Check::WrongPassword;
                 std::cout << "Not restored: " << dst.generic_string()
-                          << (pw ? " (wrong password)\n" : " (CRC error)\n");
+                          << (pw ? " (wrong password)\n" : c == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
                 ++(pw ? t->passwordFailed : t->crcFailed);
                 continue;
             }
