@@ -170,24 +170,14 @@ MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPath
         res.lastErrno = out.error();
         return res;
     }
-    std::error_code ec;
-    std::vector<std::pair<fs::path, bool>> found;   // staged path, is a link
-    for (fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        fs::file_status st = it->symlink_status(e2);
-        if (fs::is_symlink(st)) found.emplace_back(it->path(), true);
-        else if (fs::is_regular_file(st)) found.emplace_back(it->path(), false);
-        else if (!fs::is_directory(st)) ++res.refused;
-    }
-    for (const auto& [f, isLink] : found) {
-        fs::path rel = f.lexically_relative(from);
+    walkStaged(from, [&](int dirFd, const char* name, const std::string& relText, bool isLink) {
+        fs::path rel(relText);
         if (junkPaths) rel = rel.filename();
-        Placed why = out.place(f, rel);
+        Placed why = out.place(dirFd, name, rel);
         if (why == Placed::Done) std::cout << (isLink ? "Linked: " : "Extracted: ") << rel.generic_string() << "\n";
         reportNotPlaced(rel.generic_string(), why, &res);
         if (why == Placed::Failed) res.lastErrno = out.lastErrno();
-    }
+    });
     out.finish();
     return res;
 }

@@ -1,11 +1,14 @@
 #include "pkunzip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <thread>
 #include <set>
 #include <unordered_map>
 
@@ -360,47 +363,153 @@ bool selectedByName(const ZipEntry& e, const std::set<std::string>& names) {
     return false;
 }
 
-// Moves what unzip left in the staging directory into the destination: each file only when
-// its size and CRC are those the archive gives it.
-void placeStaged(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
-                 const std::set<std::string>& names, DestinationWriter* out, RestoreTally* t) {
-    StagedIndex index(facts, junkPaths);
+// Moves what unzip extracts into the staging directory on into the destination: each file
+// only when its size and CRC are those the archive gives it (or unzip checked them itself).
+class StagedRestore {
+public:
+    StagedRestore(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
+                  const std::set<std::string>& names, DestinationWriter* out)
+        : stage_(stage), facts_(facts), junk_(junkPaths), names_(names), index_(facts, junkPaths), out_(out) {}
+
+    RestoreTally tally;
+
     // Directory entries first, so that they get their own modes (set once all is placed).
-    if (!junkPaths)
-        for (const ZipEntry& e : facts.entries)
-            if (isDirectoryEntry(e) && selectedByName(e, names)) {
+    void makeDirectories() {
+        if (junk_) return;
+        for (const ZipEntry& e : facts_.entries)
+            if (isDirectoryEntry(e) && selectedByName(e, names_)) {
                 fs::path rel = finalPath(e, false);
-                Placed why = out->makeDirectory(rel, storedDirMode(e));
-                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &t->placed);
+                Placed why = out_->makeDirectory(rel, storedDirMode(e));
+                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &tally.placed);
             }
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(stage, fs::directory_options::none, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        fs::file_status st = it->symlink_status(e2);
-        if (fs::is_directory(st)) continue;
-        std::string rel = it->path().lexically_relative(stage).generic_string();
-        const ZipEntry* e = index.find(rel, facts);
-        if (!e || !(fs::is_regular_file(st) || fs::is_symlink(st))) {
+    }
+
+    // A line of unzip's report. "  inflating: NAME" ends only once NAME is written, closed and
+    // has its time and mode: the file is complete and is placed at once, checked by its CRC,
+    // while unzip goes on with the next one. Anything else on the line leaves the file to
+    // placeRest().
+    void onLine(const std::string& line) {
+        std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) return;
+        std::string word = line.substr(0, colon);
+        word.erase(0, word.find_first_not_of(' '));
+        if (word != "inflating" && word != "extracting" && word != "exploding" && word != "unshrinking")
+            return;
+        std::string rel = line.substr(colon + 2);
+        while (!rel.empty() && (rel.back() == ' ' || rel.back() == '\r')) rel.pop_back();
+        const ZipEntry* e = index_.find(rel, facts_);
+        struct stat st {};
+        if (!e || e->size > kCheckedOnTheFly || rootFd() < 0 ||
+            ::fstatat(rootFd_, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        placeOne(rootFd_, rel.c_str(), rel, false, false);
+    }
+
+    // Everything still in the staging directory (links come last from unzip).
+    void placeRest(bool unzipChecked) {
+        walkStaged(stage_, [&](int dirFd, const char* name, const std::string& rel, bool isLink) {
+            placeOne(dirFd, name, rel, isLink, unzipChecked);
+        });
+    }
+
+    ~StagedRestore() {
+        if (rootFd_ >= 0) ::close(rootFd_);
+    }
+
+private:
+    // Larger files wait for the end of the run: when unzip found no fault, they are not read
+    // a second time.
+    static constexpr std::uint64_t kCheckedOnTheFly = 4u << 20;
+
+    int rootFd() {
+        if (rootFd_ < 0) rootFd_ = ::open(stage_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return rootFd_;
+    }
+
+    void placeOne(int dirFd, const char* name, const std::string& rel, bool isLink, bool checked) {
+        const ZipEntry* e = index_.find(rel, facts_);
+        if (!e) {
             std::cout << "Not restored: " << rel << " (not found in the archive's directory)\n";
-            ++t->placed.refused;
-            continue;
+            ++tally.placed.refused;
+            return;
         }
-        fs::path dst = finalPath(*e, junkPaths);
-        if (fs::is_regular_file(st)) {
-            Check c = checkStaged(it->path(), *e);
+        fs::path dst = finalPath(*e, junk_);
+        if (!isLink && !checked) {
+            Check c = checkStaged(stage_ / rel, *e);
             if (c != Check::Good) {
                 bool pw = c == Check::WrongPassword;
                 std::cout << "Not restored: " << dst.generic_string()
                           << (pw ? " (wrong password)\n" : c == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
-                ++(pw ? t->passwordFailed : t->crcFailed);
-                continue;
+                ++(pw ? tally.passwordFailed : tally.crcFailed);
+                ::unlinkat(dirFd, name, 0);
+                return;
             }
         }
-        Placed why = out->place(it->path(), dst);
-        reportNotPlaced(dst.generic_string(), why, &t->placed);
-        if (why == Placed::Failed) t->placed.lastErrno = out->lastErrno();
+        Placed why = out_->place(dirFd, name, dst);
+        reportNotPlaced(dst.generic_string(), why, &tally.placed);
+        if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
     }
+
+    fs::path stage_;
+    const ZipFacts& facts_;
+    bool junk_;
+    const std::set<std::string>& names_;
+    StagedIndex index_;
+    DestinationWriter* out_;
+    int rootFd_ = -1;
+};
+
+// Runs unzip with its report going through us: each line is shown in the DOS box as it comes
+// and handed to `sr`, so that files are placed while unzip extracts the next ones. The report
+// is also returned in the result's output.
+ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        call.output = ToolCall::Output::Tee;
+        call.stderrToOutput = true;
+        return runTool(call);
+    }
+    std::cout.flush();
+    std::fflush(nullptr);
+    int realOut = ::fcntl(1, F_DUPFD_CLOEXEC, 3), realErr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[1]);
+    std::string report;
+    std::thread reader([&] {
+        std::string pending;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t off = 0; off < n;) {
+                ssize_t w = ::write(realOut, buf + off, std::size_t(n - off));
+                if (w <= 0) break;
+                off += w;
+            }
+            report.append(buf, std::size_t(n));
+            pending.append(buf, std::size_t(n));
+            std::size_t start = 0, nl;
+            while ((nl = pending.find('\n', start)) != std::string::npos) {
+                sr->onLine(pending.substr(start, nl - start));
+                start = nl + 1;
+            }
+            pending.erase(0, start);
+        }
+    });
+    call.output = ToolCall::Output::Inherit;
+    call.stderrToOutput = false;
+    ToolResult r = runTool(call);
+    std::cout.flush();
+    ::dup2(realOut, 1);
+    ::dup2(realErr, 2);
+    ::close(realOut);
+    ::close(realErr);
+    reader.join();
+    ::close(pipeFds[0]);
+    r.output = std::move(report);
+    return r;
 }
 
 // A staging directory that could not be made or written, as the DOS program would see it.
@@ -526,7 +635,9 @@ int runPkunzip(std::string_view tail) {
     if (chunks.empty()) chunks.emplace_back();
     Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
     DestinationWriter out(dest, existing);
-    RestoreTally tally;
+    StagedRestore staged(stage->path(), facts, junk, nameSet, &out);
+    if (facts.centralRead) staged.makeDirectories();
+    RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
     bool passwordSkips = false, nameTooLong = false;
     for (const auto& chunk : chunks) {
@@ -539,9 +650,11 @@ int runPkunzip(std::string_view tail) {
         }
         ToolCall call = unzipCall(args, password);
         call.cwd = stage->path().string();   // its report names the members, not our directory
-        call.output = ToolCall::Output::Tee;
-        call.stderrToOutput = true;   // unzip reports skipped members on standard error
-        ToolResult r = runTool(call);
+        ToolResult r = facts.centralRead ? runUnzipPlacing(call, &staged) : [&] {
+            call.output = ToolCall::Output::Tee;
+            call.stderrToOutput = true;   // unzip reports skipped members on standard error
+            return runTool(call);
+        }();
         int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
         passwordSkips = passwordSkips || membersSkippedForPassword(r.output);
         // A name the file system cannot hold makes unzip end with "disk full".
@@ -552,7 +665,7 @@ int runPkunzip(std::string_view tail) {
         }
         if (code != pkunzipcode::Interrupted) {
             if (facts.centralRead) {
-                placeStaged(stage->path(), facts, junk, nameSet, &out, &tally);
+                staged.placeRest(r.exited && r.code == 0);
             } else {
                 std::cout << "The archive's directory cannot be read: nothing restored.\n";
                 if (code == pkunzipcode::Ok) code = pkunzipcode::BadZip;

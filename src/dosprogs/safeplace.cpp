@@ -1,11 +1,13 @@
 #include "safeplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "arcextract.h"
 #include "stdinput.h"
@@ -113,15 +115,26 @@ int DestinationWriter::openParent(const fs::path& rel, Placed* why) {
 }
 
 Placed DestinationWriter::place(const fs::path& staged, const fs::path& rel) {
+    int dir = ::open(staged.parent_path().c_str(), kDirFlags);
+    if (dir < 0) {
+        lastErrno_ = errno;
+        return Placed::Failed;
+    }
+    Placed p = place(dir, staged.filename().c_str(), rel);
+    ::close(dir);
+    return p;
+}
+
+Placed DestinationWriter::place(int stagedDir, const char* stagedName, const fs::path& rel) {
     if (!isSafeRelativePath(rel)) return Placed::Unsafe;
     struct stat sst {};
-    if (::lstat(staged.c_str(), &sst) != 0) {
+    if (::fstatat(stagedDir, stagedName, &sst, AT_SYMLINK_NOFOLLOW) != 0) {
         lastErrno_ = errno;
         return Placed::Failed;
     }
     if (S_ISLNK(sst.st_mode)) {
         std::string target(std::size_t(sst.st_size) + 1, '\0');
-        ssize_t n = ::readlink(staged.c_str(), target.data(), target.size());
+        ssize_t n = ::readlinkat(stagedDir, stagedName, target.data(), target.size());
         if (n < 0 || std::size_t(n) >= target.size()) return Placed::LinkOutside;
         target.resize(std::size_t(n));
         if (!linkStaysInside(rel, target)) return Placed::LinkOutside;
@@ -132,34 +145,68 @@ Placed DestinationWriter::place(const fs::path& staged, const fs::path& rel) {
     int dir = openParent(rel, &why);
     if (dir < 0) return why;
     std::string leaf = rel.filename().string();
-    struct stat tst {};
-    if (::fstatat(dir, leaf.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(tst.st_mode)) return Placed::KeptExisting;
-        bool replace = false;
-        switch (existing_) {
-        case Existing::Replace: replace = true; break;
-        case Existing::Keep: replace = false; break;
-        case Existing::IfNewer:
-            if (sst.st_mtim.tv_sec < tst.st_mtim.tv_sec ||
-                (sst.st_mtim.tv_sec == tst.st_mtim.tv_sec && sst.st_mtim.tv_nsec <= tst.st_mtim.tv_nsec))
-                return Placed::NotNewer;
-            replace = true;
-            break;
-        case Existing::Ask:
-            replace = askAll_ || askYesNo(rel.string() + " exists. Overwrite?", &askAll_);
-            break;
+    unsigned int renameFlags = 0;
+    if (existing_ == Existing::Keep) {
+        renameFlags = RENAME_NOREPLACE;   // an existing file (or directory) stays
+    } else if (existing_ != Existing::Replace) {
+        struct stat tst {};
+        if (::fstatat(dir, leaf.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(tst.st_mode)) return Placed::KeptExisting;
+            if (existing_ == Existing::IfNewer) {
+                if (sst.st_mtim.tv_sec < tst.st_mtim.tv_sec ||
+                    (sst.st_mtim.tv_sec == tst.st_mtim.tv_sec && sst.st_mtim.tv_nsec <= tst.st_mtim.tv_nsec))
+                    return Placed::NotNewer;
+            } else if (!(askAll_ || askYesNo(rel.string() + " exists. Overwrite?", &askAll_))) {
+                return Placed::KeptExisting;
+            }
+        } else if (errno == ENAMETOOLONG) {
+            lastErrno_ = errno;
+            return Placed::NameTooLong;
         }
-        if (!replace) return Placed::KeptExisting;
-    } else if (errno == ENAMETOOLONG) {
-        lastErrno_ = errno;
-        return Placed::NameTooLong;
     }
-    if (S_ISREG(sst.st_mode)) ::chmod(staged.c_str(), sst.st_mode & 0777 & ~umask_);
-    if (::renameat(AT_FDCWD, staged.c_str(), dir, leaf.c_str()) != 0) {
+    mode_t wanted = sst.st_mode & 0777 & ~umask_;
+    if (S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != wanted) ::fchmodat(stagedDir, stagedName, wanted, 0);
+    if (::renameat2(stagedDir, stagedName, dir, leaf.c_str(), renameFlags) != 0) {
         lastErrno_ = errno;
+        if (errno == EEXIST || errno == EISDIR || errno == ENOTEMPTY) return Placed::KeptExisting;
         return errno == ENAMETOOLONG ? Placed::NameTooLong : Placed::Failed;
     }
     return Placed::Done;
+}
+
+void walkStaged(const fs::path& root, const std::function<void(int, const char*, const std::string&, bool)>& fn) {
+    int rootFd = ::open(root.c_str(), kDirFlags);
+    if (rootFd < 0) return;
+    std::vector<std::string> todo = {""};   // directories still to read, relative to the root
+    while (!todo.empty()) {
+        std::string rel = std::move(todo.back());
+        todo.pop_back();
+        int fd = rel.empty() ? ::dup(rootFd) : ::openat(rootFd, rel.c_str(), kDirFlags);
+        if (fd < 0) continue;
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            continue;
+        }
+        std::vector<std::pair<std::string, bool>> entries;   // name, is a link
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) todo.push_back(rel.empty() ? name : rel + "/" + name);
+            else if (type == DT_REG || type == DT_LNK) entries.emplace_back(std::move(name), type == DT_LNK);
+        }
+        // Placing renames out of the directory being read: it is read whole first.
+        for (const auto& [name, isLink] : entries)
+            fn(fd, name.c_str(), rel.empty() ? name : rel + "/" + name, isLink);
+        ::closedir(d);
+    }
+    ::close(rootFd);
 }
 
 Placed DestinationWriter::makeDirectory(const fs::path& rel, mode_t mode) {

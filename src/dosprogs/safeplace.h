@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
 
     // Moves `staged` (a file, or a link) to `rel` below the destination.
     Placed place(const std::filesystem::path& staged, const std::filesystem::path& rel);
+    // The same for the entry `stagedName` of the open directory `stagedDir`.
+    Placed place(int stagedDir, const char* stagedName, const std::filesystem::path& rel);
     // Makes the directory `rel` (a stored directory entry) with `mode`.
     Placed makeDirectory(const std::filesystem::path& rel, mode_t mode);
     // Gives the directories made from directory entries their modes (call once at the end;
@@ -63,6 +66,11 @@ private:
     int cachedFd_ = -1;
     std::vector<std::pair<std::filesystem::path, mode_t>> dirModes_;
 };
+
+// Calls `fn(dirFd, name, relativePath, isLink)` for every file and link below `root`, never
+// following a link; a directory's entries are all read before `fn` may move them away.
+void walkStaged(const std::filesystem::path& root,
+                const std::function<void(int, const char*, const std::string&, bool)>& fn);
 
 // A readable word for a placement that did not happen ("" for Done / NotNewer).
 const char* placedReason(Placed p);
