@@ -172,11 +172,13 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
 }
 
 std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req) {
-    // unzip writes into an empty staging directory: there is nothing for it to keep or
-    // compare; existing files, "-o" and "-n" are handled when the members are placed.
+    // unzip writes into a staging directory that starts empty; existing files of the
+    // destination are dealt with when the members are placed. Only members sharing a path
+    // (paths dropped, or one name twice) meet there: with overwrite the last one wins, else
+    // the first, as in the destination itself.
     std::vector<std::string> o;
     if (!req.directories) o.push_back("-j");
-    o.push_back("-o");
+    o.push_back(req.overwrite || req.newer ? "-o" : "-n");
     return o;
 }
 
@@ -311,29 +313,54 @@ public:
             if (!u.empty()) add(u, i, junkPaths);
         }
     }
-    // The entry for a staged path (the last one of that path: unzip writes them in order).
-    const ZipEntry* find(const std::string& rel, const ZipFacts& facts) const {
+    // The entries unzip may have written to a staged path, in the archive's order (several
+    // when paths are dropped and members of different directories share a name).
+    const std::vector<std::size_t>* find(const std::string& rel) const {
         auto it = index_.find(rel);
-        return it == index_.end() ? nullptr : &facts.entries[it->second];
+        return it == index_.end() ? nullptr : &it->second;
     }
 
 private:
     void add(std::string name, std::size_t i, bool junkPaths) {
         while (!name.empty() && name.back() == '/') name.pop_back();
+        if (!junkPaths) {
+            // unzip drops a leading "/" and "../" or "./" pieces: such a member may meet
+            // another one at the path that remains.
+            std::string plain;
+            for (const auto& part : fs::path(name)) {
+                std::string p = part.string();
+                if (p.empty() || p == "/" || p == "." || p == "..") continue;
+                plain += (plain.empty() ? "" : "/") + p;
+            }
+            if (plain != name) add(plain, i, false);
+        }
         if (junkPaths) {
             std::size_t slash = name.rfind('/');
             if (slash != std::string::npos) name.erase(0, slash + 1);
         }
-        if (!name.empty()) index_[name] = i;
+        if (name.empty()) return;
+        std::vector<std::size_t>& v = index_[name];
+        if (v.empty() || v.back() != i) v.push_back(i);
     }
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::vector<std::size_t>> index_;
 };
 
-Check checkStaged(const fs::path& staged, const ZipEntry& e) {
+// Which of the candidate entries the staged file is: the first not yet placed whose size
+// and CRC it has. Else the fault, judged by the candidate unzip wrote last.
+Check checkStaged(const fs::path& staged, const ZipFacts& facts, const std::vector<std::size_t>& candidates,
+                  const std::vector<bool>& placed, std::size_t* which) {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     if (!fileCrc32(staged, &crc, &size)) return Check::Unknown;
-    if (crc == e.crc && size == e.size) return Check::Good;
+    for (std::size_t i : candidates) {
+        const ZipEntry& e = facts.entries[i];
+        if (!placed[i] && crc == e.crc && size == e.size) {
+            *which = i;
+            return Check::Good;
+        }
+    }
+    const ZipEntry& e = facts.entries[candidates.back()];
+    *which = candidates.back();
     if (e.encrypted()) return Check::WrongPassword;
     return size < e.size ? Check::Incomplete : Check::BadCrc;
 }
@@ -397,9 +424,11 @@ public:
             return;
         std::string rel = line.substr(colon + 2);
         while (!rel.empty() && (rel.back() == ' ' || rel.back() == '\r')) rel.pop_back();
-        const ZipEntry* e = index_.find(rel, facts_);
+        const std::vector<std::size_t>* c = index_.find(rel);
         struct stat st {};
-        if (!e || e->size > kCheckedOnTheFly || rootFd() < 0 ||
+        // A path more than one member may take is placed at the end only: unzip may still
+        // write it again.
+        if (!c || c->size() != 1 || facts_.entries[c->front()].size > kCheckedOnTheFly || rootFd() < 0 ||
             ::fstatat(rootFd_, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             return;
         placeOne(rootFd_, rel.c_str(), rel, false, false);
@@ -427,27 +456,33 @@ private:
     }
 
     void placeOne(int dirFd, const char* name, const std::string& rel, bool isLink, bool checked) {
-        const ZipEntry* e = index_.find(rel, facts_);
-        if (!e) {
+        const std::vector<std::size_t>* c = index_.find(rel);
+        if (!c) {
             std::cout << "Not restored: " << rel << " (not found in the archive's directory)\n";
             ++tally.placed.refused;
+            ::unlinkat(dirFd, name, 0);
             return;
         }
-        fs::path dst = finalPath(*e, junk_);
-        if (!isLink && !checked) {
-            Check c = checkStaged(stage_ / rel, *e);
-            if (c != Check::Good) {
-                bool pw = c == Check::WrongPassword;
-                std::cout << "Not restored: " << dst.generic_string()
-                          << (pw ? " (wrong password)\n" : c == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        std::size_t which = c->back();   // unzip's last write of that path
+        if (!isLink && (!checked || c->size() > 1)) {
+            Check k = checkStaged(stage_ / rel, facts_, *c, placed_, &which);
+            if (k != Check::Good) {
+                bool pw = k == Check::WrongPassword;
+                std::cout << "Not restored: " << finalPath(facts_.entries[which], junk_).generic_string()
+                          << (pw ? " (wrong password)\n" : k == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
                 ++(pw ? tally.passwordFailed : tally.crcFailed);
                 ::unlinkat(dirFd, name, 0);
                 return;
             }
         }
+        placed_[which] = true;
+        fs::path dst = finalPath(facts_.entries[which], junk_);
         Placed why = out_->place(dirFd, name, dst);
         reportNotPlaced(dst.generic_string(), why, &tally.placed);
         if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+        // What was not taken over is not offered a second time at the end of the run.
+        if (why != Placed::Done) ::unlinkat(dirFd, name, 0);
     }
 
     fs::path stage_;
@@ -456,6 +491,7 @@ private:
     const std::set<std::string>& names_;
     StagedIndex index_;
     DestinationWriter* out_;
+    std::vector<bool> placed_;   // by entry: taken over already
     int rootFd_ = -1;
 };
 

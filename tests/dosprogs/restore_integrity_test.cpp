@@ -325,6 +325,16 @@ TEST_F(RestoreIntegrity, ExistingFilesAreNamedAndWarnedAbout) {
     r = runDos("pkunzip", "-o c:\\bk\\two.zip c:\\out\\");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(readFile(c / "out" / "B.TXT"), "new b");
+
+    // Paths dropped: members of one name from two directories meet; the first one stays
+    // (the last one with overwrite), each checked as itself.
+    writeZip("same.zip", {{"A/README.TXT", "from a"}, {"B/README.TXT", "from b"}});
+    r = runDos("pkunzip", "c:\\bk\\same.zip c:\\out\\same\\");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(c / "out" / "same" / "README.TXT"), "from a");
+    r = runDos("pkunzip", "-o c:\\bk\\same.zip c:\\out\\same2\\");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(c / "out" / "same2" / "README.TXT"), "from b");
 }
 
 // Archives of other tools: a directory marked only by the MS-DOS attribute is a directory; a

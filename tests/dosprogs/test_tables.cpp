@@ -156,11 +156,13 @@ TEST(Pkunzip, CommandLinesTheCallersCompose) {
 
 TEST(Pkunzip, OptionsLiteralNamesAndExitCodes) {
     PkunzipRequest r;
-    // unzip always writes into an empty staging directory; "-o" and "-n" act on placing.
-    EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-j", "-o"}));
+    // unzip always writes into an empty staging directory; the options only decide between
+    // members that share a path there.
+    EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-j", "-n"}));
     r.directories = true;
     r.overwrite = true;
     EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-o"}));
+    r.overwrite = false;
     r.newer = true;
     EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-o"}));
 
