@@ -511,6 +511,11 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
     ::dup2(pipeFds[1], 1);
     ::dup2(pipeFds[1], 2);
     ::close(pipeFds[1]);
+    // On Ctrl-C the last words must reach the DOS box, not this pipe.
+    int restoreId = addCleanup([realOut, realErr] {
+        ::dup2(realOut, 1);
+        ::dup2(realErr, 2);
+    });
     std::string report;
     std::thread reader([&] {
         std::string pending;
@@ -538,6 +543,7 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
     call.stderrToOutput = false;
     ToolResult r = runTool(call);
     std::cout.flush();
+    removeCleanup(restoreId);
     ::dup2(realOut, 1);
     ::dup2(realErr, 2);
     ::close(realOut);

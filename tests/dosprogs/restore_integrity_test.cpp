@@ -1,7 +1,9 @@
 // Restores that never write outside the destination, never replace a good file by a broken
 // one and never leave unchecked data behind; archives made by DOS and by other tools.
 // The ZIP fixtures are written byte by byte here (stored members), the rest by Info-ZIP zip.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "e2e_support.h"
 #include "lzh_writer.h"
 #include "platform/dospath.h"
+#include "platform/prefix.h"
 #include "support/temp_prefix.h"
 
 using namespace dosprogs_test;
@@ -394,4 +397,60 @@ TEST_F(RestoreIntegrity, LhaDuplicateNamesGiveTheCodeOfWhatWasRestored) {
     EXPECT_NE(r.output.find("2 file(s) restored"), std::string::npos) << r.output;
     EXPECT_EQ(readFile(c / "out" / "a.txt"), "second");
     EXPECT_EQ(entriesBelow(c / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// Ctrl-C (SIGINT) or a kill (SIGTERM) in the middle of a restore: unzip ends, the staging
+// directory goes with everything in it, and what is in the destination is complete.
+TEST_F(RestoreIntegrity, AnInterruptedRestoreLeavesNoStaging) {
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 6; ++i) members.push_back({"PART" + std::to_string(i) + ".BIN", randomBytes(24u << 20, unsigned(40 + i))});
+    writeZip("large.zip", members);
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        fs::path dest = c / ("int" + std::to_string(sig));
+        fs::create_directories(dest);
+        dosprogs::ToolCall call;
+        call.setEnv = plat::DosWorld::instance().exportEnvironment();
+        call.setEnv.push_back("TOLVANE_CMDLINE=c:\\bk\\large.zip c:\\" + dest.filename().string() + "\\");
+        std::vector<std::string> env = dosprogs::toolEnvironment(call);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string prog = (plat::binDir() / "pkunzip").string();
+        char* argv[] = {prog.data(), nullptr};
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execve(prog.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        // Wait until unzip writes into the staging directory.
+        bool staging = false;
+        for (int k = 0; k < 2000 && !staging; ++k) {
+            for (const auto& e : fs::directory_iterator(dest))
+                if (e.path().filename().string().rfind(".pkunzip-", 0) == 0 && !fs::is_empty(e.path()))
+                    staging = true;
+            if (!staging) ::usleep(2000);
+        }
+        EXPECT_TRUE(staging);
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        for (const auto& name : entriesBelow(dest)) {
+            EXPECT_EQ(name.find(".pkunzip-"), std::string::npos) << name;
+            int i = name.size() > 4 ? name[4] - '0' : -1;
+            ASSERT_TRUE(i >= 0 && i < 6) << name;
+            EXPECT_TRUE(readFile(dest / name) == members[std::size_t(i)].data) << name << " is not complete";
+        }
+    }
+    // No unzip of ours is left running.
+    std::string out;
+    dosprogs::ToolCall ps;
+    ps.program = "pgrep";
+    ps.args = {"-f", (c / "bk" / "large.zip").string()};
+    ps.output = dosprogs::ToolCall::Output::Capture;
+    EXPECT_EQ(dosprogs::runTool(ps).output, "");
 }
