@@ -162,9 +162,12 @@ int runArj(std::string_view tail) {
     if (r.code == arjcode::UserBreak) dieOfInterrupt();
     if (r.code == arjcode::Fatal && ::access(dest.c_str(), W_OK) != 0 && isWriteProtectError(errno))
         dosexec::exitWithCriticalError(kWriteProtected);
+    // What placing the files found: nothing placed is "nothing extracted" (1); a file that
+    // could not be placed beside others that were is an error (2), never success.
     if (r.code == arjcode::Ok) {
         if (m.failed > 0) return m.lastErrno == ENOSPC ? arjcode::DiskFull : arjcode::Fatal;
-        if (m.tooLong > 0 || (m.moved == 0 && (m.kept > 0 || m.refused > 0))) return arjcode::Warning;
+        if (m.moved == 0 && (m.kept > 0 || m.refused > 0 || m.tooLong > 0)) return arjcode::Warning;
+        if (m.tooLong > 0) return arjcode::Fatal;
     }
     return mapExitCode(arjExitTable(), r.code, arjcode::Fatal);
 }

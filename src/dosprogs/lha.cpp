@@ -113,7 +113,7 @@ int runLha(std::string_view tail) {
     if (!r.exited) return lhacode::Fatal;
     int code = mapExitCode(lhaExitTable(), r.code, lhacode::Fatal);
     if (code == lhacode::Ok && m.failed > 0) code = m.lastErrno == ENOSPC ? lhacode::Warning : lhacode::Fatal;
-    if (code == lhacode::Ok && m.tooLong > 0) code = lhacode::Warning;
+    if (code == lhacode::Ok && m.tooLong > 0) code = lhacode::Fatal;   // as any file not placed
     return code;
 }
 
