@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +321,12 @@ public:
         for (std::size_t i = 0; i < facts.entries.size(); ++i) {
             const ZipEntry& e = facts.entries[i];
             add(e.name, i, junkPaths);
+            if (isDosLikeHost(e) && e.name.find('\\') != std::string::npos) {
+                std::string slashed = e.name;
+                std::replace(slashed.begin(), slashed.end(), '\\', '/');
+                add(slashed, i, junkPaths);
+                add(unzipOemName(slashed), i, junkPaths);
+            }
             if (e.flags & 0x0800) continue;
             add(unzipOemName(e.name), i, junkPaths);
             std::string u = unicodePathOf(e);

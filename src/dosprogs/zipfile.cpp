@@ -96,8 +96,11 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     in.read(reinterpret_cast<char*>(cd.data()), cdSize);
     if (!in) return f;
     std::size_t p = 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        if (p + 46 > cd.size() || u32(cd.data() + p) != 0x02014b50u) return f;
+    // Some tools write the number of entries modulo 65536 without a Zip64 record: the
+    // headers that follow in the central directory count as well.
+    auto moreHeaders = [&] { return p + 46 <= cd.size() && u32(cd.data() + p) == 0x02014b50u; };
+    for (std::uint64_t k = 0; k < count || moreHeaders(); ++k) {
+        if (!moreHeaders()) return f;
         const unsigned char* h = cd.data() + p;
         ZipEntry z;
         z.flags = u16(h + 8);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -129,18 +130,23 @@ std::string unicodePathOf(const ZipEntry& e) {
 }
 
 std::string restoredName(const ZipEntry& e) {
-    if (e.flags & 0x0800) return e.name;
-    std::string u = unicodePathOf(e);
-    if (!u.empty()) return u;
-    if (isValidUtf8(e.name)) return e.name;
-    return cp437ToUtf8(e.name);
+    std::string n;
+    if (e.flags & 0x0800) n = e.name;
+    else n = unicodePathOf(e);
+    if (n.empty()) n = isValidUtf8(e.name) ? e.name : cp437ToUtf8(e.name);
+    // Some DOS and Windows tools wrote "\" between directories; unzip takes it for "/".
+    if (isDosLikeHost(e)) std::replace(n.begin(), n.end(), '\\', '/');
+    return n;
+}
+
+bool isDosLikeHost(const ZipEntry& e) {
+    int host = e.versionMadeBy >> 8;
+    return host == 0 || host == 6 || host == 11 || host == 14;
 }
 
 bool isDirectoryEntry(const ZipEntry& e) {
     if (!e.name.empty() && e.name.back() == '/') return true;
-    int host = e.versionMadeBy >> 8;
-    bool dosLike = host == 0 || host == 6 || host == 11 || host == 14;
-    return dosLike && (e.externalAttributes & 0x10) != 0 && e.size == 0;
+    return isDosLikeHost(e) && (e.externalAttributes & 0x10) != 0 && e.size == 0;
 }
 
 std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t n) {

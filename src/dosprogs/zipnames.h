@@ -29,6 +29,9 @@ std::string restoredName(const ZipEntry& e);
 // The Unicode path of the extra field when its CRC matches the stored name; else "".
 std::string unicodePathOf(const ZipEntry& e);
 
+// True for a member made on MS-DOS, OS/2, Windows NT or VFAT.
+bool isDosLikeHost(const ZipEntry& e);
+
 // True for an entry that stands for a directory: a name ending in "/", or the MS-DOS
 // directory attribute on an empty member made on a DOS-like system.
 bool isDirectoryEntry(const ZipEntry& e);

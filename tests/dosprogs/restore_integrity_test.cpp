@@ -356,6 +356,12 @@ TEST_F(RestoreIntegrity, ArchivesOfOtherTools) {
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(entriesBelow(c / "out" / "z64"), (std::set<std::string>{"ONE.TXT", "D", "D/TWO.TXT"}));
 
+    // "\" between directories, as some DOS tools wrote it (unzip warns about it: 1).
+    writeZip("bslash.zip", {{"DIR\\A.TXT", "b"}});
+    r = runDos("pkunzip", "-d c:\\bk\\bslash.zip c:\\out\\bslash\\");
+    EXPECT_LE(r.code, 1) << r.output;
+    EXPECT_EQ(readFile(c / "out" / "bslash" / "DIR" / "A.TXT"), "b");
+
     ZipMember lzma{"L.TXT", "not really lzma"};
     lzma.method = 14;
     writeZip("lzma.zip", {{"FIRST.TXT", "f"}, lzma});
