@@ -210,6 +210,12 @@ TEST_F(RestoreIntegrity, NoLinkLeadsOutsideTheDestination) {
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(readFile(c / "out" / "evil.txt"), "evil");
     EXPECT_TRUE(entriesBelow(outside).empty());
+
+    // LHA places its files the same way.
+    ASSERT_TRUE(testsupport::writeLzh(c / "bk" / "evil.lzh", {{"lnk\\evil2.txt", "evil"}}));
+    r = runDos("lha", "x c:\\bk\\evil.lzh c:\\out\\");
+    EXPECT_NE(r.output.find("lnk/evil2.txt"), std::string::npos) << r.output;
+    EXPECT_TRUE(entriesBelow(outside).empty());
 }
 
 // An overwrite onto a full disk keeps the old file byte for byte: a 1 MB tmpfs where it can be
