@@ -142,66 +142,47 @@ bool isSafeRelativePath(const fs::path& rel) {
     return true;
 }
 
-MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPaths) {
+void reportNotPlaced(const std::string& name, Placed why, MoveResult* res) {
+    switch (why) {
+    case Placed::Done: ++res->moved; return;
+    case Placed::NotNewer: ++res->notNewer; return;
+    case Placed::KeptExisting:
+        std::cout << "Kept existing " << name << "\n";
+        ++res->kept;
+        return;
+    case Placed::LinkOutside:
+        std::cout << "Link not restored: " << name << " (it points outside the destination)\n";
+        ++res->refused;
+        return;
+    case Placed::LinkOnWay:
+    case Placed::Unsafe:
+        std::cout << "Not restored: " << name << " (" << placedReason(why) << ")\n";
+        ++res->refused;
+        return;
+    case Placed::NameTooLong:
+        std::cout << "Not restored: " << name << " (" << placedReason(why) << ")\n";
+        ++res->tooLong;
+        return;
+    case Placed::Failed: ++res->failed; return;
+    }
+}
+
+MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPaths, Existing existing) {
     MoveResult res;
-    bool all = false;
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        fs::file_status st = it->symlink_status(e2);
-        if (fs::is_symlink(st)) {
-            std::cout << "Link not restored: " << it->path().lexically_relative(from).string() << "\n";
-            ++res.refused;
-            if (it->is_directory(e2)) it.disable_recursion_pending();
-            continue;
-        }
-        if (fs::is_regular_file(st)) files.push_back(it->path());
-        else if (!fs::is_directory(st)) ++res.refused;
+    DestinationWriter out(to, existing);
+    if (!out.ok()) {
+        res.lastErrno = out.error();
+        return res;
     }
-    for (const auto& f : files) {
-        fs::path rel = f.lexically_relative(from);
+    walkStaged(from, [&](int dirFd, const char* name, const std::string& relText, bool isLink) {
+        fs::path rel(relText);
         if (junkPaths) rel = rel.filename();
-        if (!isSafeRelativePath(rel)) {
-            std::cout << "Unsafe name not restored: " << rel.string() << "\n";
-            ++res.refused;
-            continue;
-        }
-        fs::path target = to / rel;
-        struct stat tst {};
-        if (::lstat(target.c_str(), &tst) == 0) {
-            bool replace = all || askYesNo(rel.string() + " exists. Overwrite?", &all);
-            if (!replace || S_ISDIR(tst.st_mode)) {
-                std::cout << "Kept existing " << rel.string() << "\n";
-                ++res.kept;
-                continue;
-            }
-        }
-        // Every directory on the way must be a real directory inside the destination.
-        fs::path dir = to;
-        bool okDir = true;
-        for (auto part = rel.begin(); okDir && std::next(part) != rel.end(); ++part) {
-            dir /= *part;
-            struct stat dst {};
-            if (::lstat(dir.c_str(), &dst) == 0) okDir = S_ISDIR(dst.st_mode);
-            else if (::mkdir(dir.c_str(), 0777) != 0) {
-                res.lastErrno = errno;
-                okDir = false;
-            }
-        }
-        if (!okDir) {
-            ++res.failed;
-            continue;
-        }
-        if (::rename(f.c_str(), target.c_str()) != 0) {
-            res.lastErrno = errno;
-            ++res.failed;
-            continue;
-        }
-        std::cout << "Extracted: " << rel.generic_string() << "\n";
-        ++res.moved;
-    }
+        Placed why = out.place(dirFd, name, rel);
+        if (why == Placed::Done) std::cout << (isLink ? "Linked: " : "Extracted: ") << rel.generic_string() << "\n";
+        reportNotPlaced(rel.generic_string(), why, &res);
+        if (why == Placed::Failed) res.lastErrno = out.lastErrno();
+    });
+    out.finish();
     return res;
 }
 

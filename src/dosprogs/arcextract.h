@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dosargs.h"
+#include "safeplace.h"
 
 namespace dosprogs {
 
@@ -39,15 +40,20 @@ bool isSafeRelativePath(const std::filesystem::path& rel);
 struct MoveResult {
     int moved = 0;
     int kept = 0;        // existing files left alone
-    int refused = 0;     // unsafe names or links not taken over
+    int notNewer = 0;    // not newer than the existing file (only newer ones were asked for)
+    int refused = 0;     // unsafe names, links pointing outside, links on the way
+    int tooLong = 0;     // names the destination cannot hold
     int failed = 0;
     int lastErrno = 0;
 };
 
-// Moves every regular file below `from` into `to` (same file system), keeping the relative
-// paths (or only the file names when `junkPaths`). An existing file is replaced when the user
-// agrees on the terminal; without a terminal it is kept. Links are never moved.
+// Says in the DOS box why a member was not placed and counts it.
+void reportNotPlaced(const std::string& name, Placed why, MoveResult* res);
+
+// Moves every regular file and link below `from` into `to` (same file system) through a
+// DestinationWriter, keeping the relative paths (or only the file names when `junkPaths`).
+// An existing file is treated as `existing` says (Ask: the user decides on the terminal).
 MoveResult moveExtracted(const std::filesystem::path& from, const std::filesystem::path& to,
-                         bool junkPaths);
+                         bool junkPaths, Existing existing);
 
 }  // namespace dosprogs

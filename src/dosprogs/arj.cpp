@@ -97,43 +97,62 @@ int runArj(std::string_view tail) {
 
     bool terminal = haveTerminal();
     ToolResult r;
+    MoveResult m;
     {
-        // The response file holds the password: it goes as soon as arj has ended, before any way
-        // out that skips destructors (the critical error below ends by a signal).
-        PrivateDir priv;
-        if (!priv.ok()) {
-            std::cout << "Cannot make a private directory: " << std::strerror(priv.error()) << "\n";
-            return arjcode::Fatal;
+        // arj extracts into a staging directory inside the destination; the files are then
+        // moved in one by one (no link followed, none taken over that leads outside). The
+        // response file holds the password: it goes as soon as arj has ended, and the staging
+        // directory with it, before any way out that skips destructors (the critical error
+        // below ends by a signal).
+        PrivateDir stage(dest, "arj");
+        if (!stage.ok()) {
+            int e = stage.error();
+            std::cout << "Can't write to " << dest.string() << ": " << std::strerror(e) << "\n";
+            if (isWriteProtectError(e)) dosexec::exitWithCriticalError(kWriteProtected);
+            return e == ENOSPC ? arjcode::DiskFull : arjcode::Fatal;
         }
-        fs::path resp = priv.path() / "arj.rsp";
         {
-            int fd = ::open(resp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
+            PrivateDir priv;
+            if (!priv.ok()) {
+                std::cout << "Cannot make a private directory: " << std::strerror(priv.error()) << "\n";
                 return arjcode::Fatal;
             }
-            std::string text;
-            for (const auto& l : arjResponseLines(req, arch.path.string(), dest.string() + "/", terminal))
-                text += l + "\n";
-            ssize_t w = ::write(fd, text.data(), text.size());
-            ::close(fd);
-            if (w != ssize_t(text.size())) {
-                std::cout << "Cannot write the response file.\n";
-                return arjcode::Fatal;
+            fs::path resp = priv.path() / "arj.rsp";
+            {
+                int fd = ::open(resp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0) {
+                    std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
+                    return arjcode::Fatal;
+                }
+                std::string text;
+                // The staging directory is empty: arj finds no existing file there; questions
+                // about those are asked while the files are moved in.
+                for (const auto& l : arjResponseLines(req, arch.path.string(), stage.path().string() + "/", terminal))
+                    text += l + "\n";
+                ssize_t w = ::write(fd, text.data(), text.size());
+                ::close(fd);
+                if (w != ssize_t(text.size())) {
+                    std::cout << "Cannot write the response file.\n";
+                    return arjcode::Fatal;
+                }
             }
+            ToolCall c;
+            c.program = "arj";
+            c.args = {"@" + resp.string()};
+            c.unsetEnv = {"ARJ_SW"};
+            c.cwd = stage.path().string();
+            if (terminal) {
+                c.input = ToolCall::Input::Inherit;   // arj may ask for a password there
+            } else {
+                c.input = ToolCall::Input::Null;
+                c.newSession = true;
+            }
+            r = runTool(c);
         }
-        ToolCall c;
-        c.program = "arj";
-        c.args = {"@" + resp.string()};
-        c.unsetEnv = {"ARJ_SW"};
-        c.cwd = dest.string();
-        if (terminal) {
-            c.input = ToolCall::Input::Inherit;   // arj's questions reach the user
-        } else {
-            c.input = ToolCall::Input::Null;
-            c.newSession = true;
+        if (r.started && r.exited && r.code != arjcode::UserBreak) {
+            Existing existing = req.newer ? Existing::IfNewer : terminal ? Existing::Ask : Existing::Keep;
+            m = moveExtracted(stage.path(), dest, req.command == 'e', existing);
         }
-        r = runTool(c);
     }
     if (!r.started) {
         std::cout << "Cannot run arj: " << std::strerror(r.startErrno) << "\n";
@@ -143,6 +162,13 @@ int runArj(std::string_view tail) {
     if (r.code == arjcode::UserBreak) dieOfInterrupt();
     if (r.code == arjcode::Fatal && ::access(dest.c_str(), W_OK) != 0 && isWriteProtectError(errno))
         dosexec::exitWithCriticalError(kWriteProtected);
+    // What placing the files found: nothing placed is "nothing extracted" (1); a file that
+    // could not be placed beside others that were is an error (2), never success.
+    if (r.code == arjcode::Ok) {
+        if (m.failed > 0) return m.lastErrno == ENOSPC ? arjcode::DiskFull : arjcode::Fatal;
+        if (m.moved == 0 && (m.kept > 0 || m.refused > 0 || m.tooLong > 0)) return arjcode::Warning;
+        if (m.tooLong > 0) return arjcode::Fatal;
+    }
     return mapExitCode(arjExitTable(), r.code, arjcode::Fatal);
 }
 

@@ -26,6 +26,9 @@ std::vector<std::string> lhasaArguments(const ExtractRequest& req, const std::st
                                         const std::string& into) {
     std::string cmd = "-x";
     if (req.command == 'e') cmd += "i";   // lhasa's own "e" keeps paths; "i" drops them
+    // The staging directory is ours: a later member of the same name replaces an earlier one
+    // there, as it would in the destination, instead of a question nobody can answer.
+    cmd += "f";
     cmd += "w=" + into;
     return {cmd, archive};
 }
@@ -101,7 +104,8 @@ int runLha(std::string_view tail) {
         return lhacode::Fatal;
     }
     if (!r.exited && r.signal == SIGINT) dieOfInterrupt();
-    MoveResult m = moveExtracted(work.path(), dest, req.command == 'e');
+    Existing existing = req.newer ? Existing::IfNewer : Existing::Ask;
+    MoveResult m = moveExtracted(work.path(), dest, req.command == 'e', existing);
     std::cout << m.moved << " file(s) restored";
     if (m.kept) std::cout << ", " << m.kept << " existing file(s) kept";
     if (m.refused) std::cout << ", " << m.refused << " unsafe name(s) or link(s) left out";
@@ -109,6 +113,7 @@ int runLha(std::string_view tail) {
     if (!r.exited) return lhacode::Fatal;
     int code = mapExitCode(lhaExitTable(), r.code, lhacode::Fatal);
     if (code == lhacode::Ok && m.failed > 0) code = m.lastErrno == ENOSPC ? lhacode::Warning : lhacode::Fatal;
+    if (code == lhacode::Ok && m.tooLong > 0) code = lhacode::Fatal;   // as any file not placed
     return code;
 }
 

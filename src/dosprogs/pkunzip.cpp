@@ -1,17 +1,28 @@
 #include "pkunzip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <thread>
+#include <set>
+#include <unordered_map>
 
+#include "arcextract.h"
 #include "dosargs.h"
+#include "dosexec/critical_error.h"
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "zipfile.h"
+#include "zipnames.h"
 
 namespace dosprogs {
 
@@ -166,19 +177,29 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
 }
 
 std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req) {
+    // unzip writes into a staging directory that starts empty; existing files of the
+    // destination are dealt with when the members are placed. Only members sharing a path
+    // (paths dropped, or one name twice) meet there: with overwrite the last one wins, else
+    // the first, as in the destination itself.
     std::vector<std::string> o;
     if (!req.directories) o.push_back("-j");
-    if (req.newer) {
-        o.push_back("-u");
-        o.push_back("-o");
-    } else if (req.overwrite) {
-        o.push_back("-o");
-    } else {
-        o.push_back("-n");
-    }
+    o.push_back(req.overwrite || req.newer ? "-o" : "-n");
     return o;
 }
 
+// unzip's code → PKUNZIP's errorlevel. A restore then corrects it by what placing the
+// members found (runPkunzip):
+//   - a wrong password: the members it fails on are never restored (also those whose check
+//     byte matched by chance: their CRC fails); nothing restored for that reason → 11, some
+//     members restored → 1;
+//   - existing files kept (no "-o"), links or names not taken over, a name too long for the
+//     destination → 1 (the warning), the rest is restored; members not newer than the
+//     existing files under "-n" are what was asked for → 0;
+//   - a member whose CRC fails → 2; a member cut short by a full disk → 50, the old file
+//     stays;
+//   - a destination that cannot be written (read-only directory or mount) → the critical
+//     error "write-protected disk" (TVNDEXIN: 512), never 50;
+//   - a method unzip cannot read (LZMA, ...) → 3 before anything is written.
 const std::vector<CodeRow>& pkunzipExitTable() {
     static const std::vector<CodeRow> t = {
         {0, 0, pkunzipcode::Ok, "done"},
@@ -282,6 +303,287 @@ int writeMemberList(const fs::path& archive, const std::string& listDos) {
     return code;
 }
 
+// DOS critical error "write-protected disk".
+constexpr int kWriteProtected = 0;
+
+// Why a member extracted into the staging directory is not taken over.
+enum class Check { Good, Incomplete, BadCrc, WrongPassword, Unknown };
+
+// What became of a restore, counted while the staged members are placed.
+struct RestoreTally {
+    MoveResult placed;
+    int crcFailed = 0;        // unencrypted members whose data do not match their CRC
+    int passwordFailed = 0;   // encrypted members whose data do not match: a wrong password
+};
+
+// The members of the archive by the path unzip gives them in the staging directory. unzip
+// takes a name flagged UTF-8 as it is, honours a Unicode path field, and reads other names
+// through its OEM table unless they are valid UTF-8 from Unix; every reading is entered.
+class StagedIndex {
+public:
+    StagedIndex(const ZipFacts& facts, bool junkPaths) {
+        for (std::size_t i = 0; i < facts.entries.size(); ++i) {
+            const ZipEntry& e = facts.entries[i];
+            add(e.name, i, junkPaths);
+            if (isDosLikeHost(e) && e.name.find('\\') != std::string::npos) {
+                std::string slashed = e.name;
+                std::replace(slashed.begin(), slashed.end(), '\\', '/');
+                add(slashed, i, junkPaths);
+                add(unzipOemName(slashed), i, junkPaths);
+            }
+            if (e.flags & 0x0800) continue;
+            add(unzipOemName(e.name), i, junkPaths);
+            std::string u = unicodePathOf(e);
+            if (!u.empty()) add(u, i, junkPaths);
+        }
+    }
+    // The entries unzip may have written to a staged path, in the archive's order (several
+    // when paths are dropped and members of different directories share a name).
+    const std::vector<std::size_t>* find(const std::string& rel) const {
+        auto it = index_.find(rel);
+        return it == index_.end() ? nullptr : &it->second;
+    }
+
+private:
+    void add(std::string name, std::size_t i, bool junkPaths) {
+        while (!name.empty() && name.back() == '/') name.pop_back();
+        if (!junkPaths) {
+            // unzip drops a leading "/" and "../" or "./" pieces: such a member may meet
+            // another one at the path that remains.
+            std::string plain;
+            for (const auto& part : fs::path(name)) {
+                std::string p = part.string();
+                if (p.empty() || p == "/" || p == "." || p == "..") continue;
+                plain += (plain.empty() ? "" : "/") + p;
+            }
+            if (plain != name) add(plain, i, false);
+        }
+        if (junkPaths) {
+            std::size_t slash = name.rfind('/');
+            if (slash != std::string::npos) name.erase(0, slash + 1);
+        }
+        if (name.empty()) return;
+        std::vector<std::size_t>& v = index_[name];
+        if (v.empty() || v.back() != i) v.push_back(i);
+    }
+    std::unordered_map<std::string, std::vector<std::size_t>> index_;
+};
+
+// Which of the candidate entries the staged file is: the first not yet placed whose size
+// and CRC it has. Else the fault, judged by the candidate unzip wrote last.
+Check checkStaged(const fs::path& staged, const ZipFacts& facts, const std::vector<std::size_t>& candidates,
+                  const std::vector<bool>& placed, std::size_t* which) {
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    if (!fileCrc32(staged, &crc, &size)) return Check::Unknown;
+    for (std::size_t i : candidates) {
+        const ZipEntry& e = facts.entries[i];
+        if (!placed[i] && crc == e.crc && size == e.size) {
+            *which = i;
+            return Check::Good;
+        }
+    }
+    const ZipEntry& e = facts.entries[candidates.back()];
+    *which = candidates.back();
+    if (e.encrypted()) return Check::WrongPassword;
+    return size < e.size ? Check::Incomplete : Check::BadCrc;
+}
+
+// The path a member is restored under, below the destination.
+fs::path finalPath(const ZipEntry& e, bool junkPaths) {
+    std::string n = restoredName(e);
+    while (!n.empty() && n.back() == '/') n.pop_back();
+    fs::path p(n);
+    return junkPaths ? p.filename() : p;
+}
+
+mode_t storedDirMode(const ZipEntry& e) {
+    std::uint32_t unixMode = e.externalAttributes >> 16;
+    if ((e.versionMadeBy >> 8) == 3 && (unixMode & S_IFMT) == S_IFDIR) return unixMode & 0777;
+    return 0777;
+}
+
+bool selectedByName(const ZipEntry& e, const std::set<std::string>& names) {
+    if (names.empty()) return true;
+    for (const std::string& n : {e.name, restoredName(e), unzipOemName(e.name)}) {
+        std::string t = n;
+        if (names.count(t)) return true;
+        while (!t.empty() && t.back() == '/') t.pop_back();
+        if (names.count(t) || names.count(t + "/")) return true;
+    }
+    return false;
+}
+
+// Moves what unzip extracts into the staging directory on into the destination: each file
+// only when its size and CRC are those the archive gives it (or unzip checked them itself).
+class StagedRestore {
+public:
+    StagedRestore(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
+                  const std::set<std::string>& names, DestinationWriter* out)
+        : stage_(stage), facts_(facts), junk_(junkPaths), names_(names), index_(facts, junkPaths), out_(out) {}
+
+    RestoreTally tally;
+
+    // Directory entries first, so that they get their own modes (set once all is placed).
+    void makeDirectories() {
+        if (junk_) return;
+        for (const ZipEntry& e : facts_.entries)
+            if (isDirectoryEntry(e) && selectedByName(e, names_)) {
+                fs::path rel = finalPath(e, false);
+                Placed why = out_->makeDirectory(rel, storedDirMode(e));
+                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &tally.placed);
+            }
+    }
+
+    // A line of unzip's report. "  inflating: NAME" ends only once NAME is written, closed and
+    // has its time and mode: the file is complete and is placed at once, checked by its CRC,
+    // while unzip goes on with the next one. Anything else on the line leaves the file to
+    // placeRest().
+    void onLine(const std::string& line) {
+        std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) return;
+        std::string word = line.substr(0, colon);
+        word.erase(0, word.find_first_not_of(' '));
+        if (word != "inflating" && word != "extracting" && word != "exploding" && word != "unshrinking")
+            return;
+        std::string rel = line.substr(colon + 2);
+        while (!rel.empty() && (rel.back() == ' ' || rel.back() == '\r')) rel.pop_back();
+        const std::vector<std::size_t>* c = index_.find(rel);
+        struct stat st {};
+        // A path more than one member may take is placed at the end only: unzip may still
+        // write it again.
+        if (!c || c->size() != 1 || facts_.entries[c->front()].size > kCheckedOnTheFly || rootFd() < 0 ||
+            ::fstatat(rootFd_, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        placeOne(rootFd_, rel.c_str(), rel, false, false);
+    }
+
+    // Everything still in the staging directory (links come last from unzip).
+    void placeRest(bool unzipChecked) {
+        walkStaged(stage_, [&](int dirFd, const char* name, const std::string& rel, bool isLink) {
+            placeOne(dirFd, name, rel, isLink, unzipChecked);
+        });
+    }
+
+    ~StagedRestore() {
+        if (rootFd_ >= 0) ::close(rootFd_);
+    }
+
+private:
+    // Larger files wait for the end of the run: when unzip found no fault, they are not read
+    // a second time.
+    static constexpr std::uint64_t kCheckedOnTheFly = 4u << 20;
+
+    int rootFd() {
+        if (rootFd_ < 0) rootFd_ = ::open(stage_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return rootFd_;
+    }
+
+    void placeOne(int dirFd, const char* name, const std::string& rel, bool isLink, bool checked) {
+        const std::vector<std::size_t>* c = index_.find(rel);
+        if (!c) {
+            std::cout << "Not restored: " << rel << " (not found in the archive's directory)\n";
+            ++tally.placed.refused;
+            ::unlinkat(dirFd, name, 0);
+            return;
+        }
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        std::size_t which = c->back();   // unzip's last write of that path
+        if (!isLink && (!checked || c->size() > 1)) {
+            Check k = checkStaged(stage_ / rel, facts_, *c, placed_, &which);
+            if (k != Check::Good) {
+                bool pw = k == Check::WrongPassword;
+                std::cout << "Not restored: " << finalPath(facts_.entries[which], junk_).generic_string()
+                          << (pw ? " (wrong password)\n" : k == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
+                ++(pw ? tally.passwordFailed : tally.crcFailed);
+                ::unlinkat(dirFd, name, 0);
+                return;
+            }
+        }
+        placed_[which] = true;
+        fs::path dst = finalPath(facts_.entries[which], junk_);
+        Placed why = out_->place(dirFd, name, dst);
+        reportNotPlaced(dst.generic_string(), why, &tally.placed);
+        if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+        // What was not taken over is not offered a second time at the end of the run.
+        if (why != Placed::Done) ::unlinkat(dirFd, name, 0);
+    }
+
+    fs::path stage_;
+    const ZipFacts& facts_;
+    bool junk_;
+    const std::set<std::string>& names_;
+    StagedIndex index_;
+    DestinationWriter* out_;
+    std::vector<bool> placed_;   // by entry: taken over already
+    int rootFd_ = -1;
+};
+
+// Runs unzip with its report going through us: each line is shown in the DOS box as it comes
+// and handed to `sr`, so that files are placed while unzip extracts the next ones. The report
+// is also returned in the result's output.
+ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        call.output = ToolCall::Output::Tee;
+        call.stderrToOutput = true;
+        return runTool(call);
+    }
+    std::cout.flush();
+    std::fflush(nullptr);
+    int realOut = ::fcntl(1, F_DUPFD_CLOEXEC, 3), realErr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[1]);
+    // On Ctrl-C the last words must reach the DOS box, not this pipe.
+    int restoreId = addCleanup([realOut, realErr] {
+        ::dup2(realOut, 1);
+        ::dup2(realErr, 2);
+    });
+    std::string report;
+    std::thread reader([&] {
+        std::string pending;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t off = 0; off < n;) {
+                ssize_t w = ::write(realOut, buf + off, std::size_t(n - off));
+                if (w <= 0) break;
+                off += w;
+            }
+            report.append(buf, std::size_t(n));
+            pending.append(buf, std::size_t(n));
+            std::size_t start = 0, nl;
+            while ((nl = pending.find('\n', start)) != std::string::npos) {
+                sr->onLine(pending.substr(start, nl - start));
+                start = nl + 1;
+            }
+            pending.erase(0, start);
+        }
+    });
+    call.output = ToolCall::Output::Inherit;
+    call.stderrToOutput = false;
+    ToolResult r = runTool(call);
+    std::cout.flush();
+    removeCleanup(restoreId);
+    ::dup2(realOut, 1);
+    ::dup2(realErr, 2);
+    ::close(realOut);
+    ::close(realErr);
+    reader.join();
+    ::close(pipeFds[0]);
+    r.output = std::move(report);
+    return r;
+}
+
+// A staging directory that could not be made or written, as the DOS program would see it.
+[[noreturn]] void endWriteProtected(const std::string& what, int err) {
+    std::cout << "Can't write to " << what << ": " << std::strerror(err) << "\n";
+    dosexec::exitWithCriticalError(kWriteProtected);
+}
+
 }  // namespace
 
 int runPkunzip(std::string_view tail) {
@@ -359,33 +661,109 @@ int runPkunzip(std::string_view tail) {
     }
     fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
                                             : toHost(req.destination).path;
-    if (!fs::is_directory(dest, ec)) {
-        fs::create_directories(dest, ec);
-        if (ec) {
-            std::cout << "Can't create " << req.destination << ": " << ec.message() << "\n";
-            return ec.value() == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-        }
+    std::string destText = req.destination.empty() ? dest.string() : req.destination;
+    int why = prepareDestination(dest);
+    if (why != 0) {
+        if (isWriteProtectError(why)) endWriteProtected(destText, why);
+        std::cout << "Can't create " << destText << ": " << std::strerror(why) << "\n";
+        return why == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
     }
+    const bool junk = !req.directories;
+    std::set<std::string> nameSet(names.begin(), names.end());
+    if (facts.centralRead)
+        for (const ZipEntry& e : facts.entries)
+            if (!unzipReadsMethod(e.method) && !isDirectoryEntry(e) && selectedByName(e, nameSet)) {
+                std::cout << restoredName(e) << ": compressed with method " << e.method
+                          << (e.method == 14 ? " (LZMA)" : "")
+                          << ", which PKUNZIP cannot read. Nothing restored.\n";
+                return pkunzipcode::BadZip;
+            }
+
+    // unzip writes into a staging directory of ours inside the destination; only complete,
+    // checked members are then moved into place.
+    std::optional<PrivateDir> stage;
+    stage.emplace(dest, "pkunzip");
+    if (!stage->ok()) {
+        int e = stage->error();
+        if (isWriteProtectError(e)) endWriteProtected(destText, e);
+        std::cout << "Can't write to " << destText << ": " << std::strerror(e) << "\n";
+        return e == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
+    }
+    fs::path archiveAbs = fs::absolute(archive, ec);
+    // Entries that are directories only by their MS-DOS attribute would become empty files.
+    std::vector<std::string> excluded;
+    if (facts.centralRead)
+        for (const ZipEntry& e : facts.entries)
+            if (isDirectoryEntry(e) && e.name.back() != '/') excluded.push_back(unzipLiteral(e.name));
+
     std::vector<std::string> base = unzipOptionsFor(req);
     std::vector<std::vector<std::string>> chunks = literalNameChunks(names, kNamesPerCall);
     if (chunks.empty()) chunks.emplace_back();
+    Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
+    DestinationWriter out(dest, existing);
+    StagedRestore staged(stage->path(), facts, junk, nameSet, &out);
+    if (facts.centralRead) staged.makeDirectories();
+    RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
+    bool passwordSkips = false, nameTooLong = false;
     for (const auto& chunk : chunks) {
         std::vector<std::string> args = base;
-        args.push_back(archive.string());
+        args.push_back(archiveAbs.string());
         args.insert(args.end(), chunk.begin(), chunk.end());
-        args.push_back("-d");
-        args.push_back(dest.string());
+        if (!excluded.empty()) {
+            args.push_back("-x");
+            args.insert(args.end(), excluded.begin(), excluded.end());
+        }
         ToolCall call = unzipCall(args, password);
-        call.output = ToolCall::Output::Tee;
-        call.stderrToOutput = true;   // unzip reports skipped members on standard error
-        ToolResult r = runTool(call);
+        call.cwd = stage->path().string();   // its report names the members, not our directory
+        ToolResult r = facts.centralRead ? runUnzipPlacing(call, &staged) : [&] {
+            call.output = ToolCall::Output::Tee;
+            call.stderrToOutput = true;   // unzip reports skipped members on standard error
+            return runTool(call);
+        }();
         int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
+        passwordSkips = passwordSkips || membersSkippedForPassword(r.output);
+        // A name the file system cannot hold makes unzip end with "disk full".
+        if (code == pkunzipcode::DiskFull && r.output.find("File name too long") != std::string::npos &&
+            r.output.find("No space left") == std::string::npos) {
+            nameTooLong = true;
+            code = pkunzipcode::Warning;
+        }
+        if (code != pkunzipcode::Interrupted) {
+            if (facts.centralRead) {
+                staged.placeRest(r.exited && r.code == 0);
+            } else {
+                std::cout << "The archive's directory cannot be read: nothing restored.\n";
+                if (code == pkunzipcode::Ok) code = pkunzipcode::BadZip;
+            }
+            std::error_code e3;
+            for (const auto& left : fs::directory_iterator(stage->path(), e3)) fs::remove_all(left.path(), e3);
+        }
         if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
         if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)
             break;
     }
+    out.finish();
+    stage.reset();
+    const MoveResult& m = tally.placed;
+    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destText, m.lastErrno);
+    // Passwords: members a wrong password fails on are never restored. Nothing restored for
+    // that reason gives 11, some members restored 1.
+    bool passwordTrouble = tally.passwordFailed > 0 || passwordSkips;
+    if (passwordTrouble && tally.crcFailed == 0 &&
+        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == 2 ||
+         result == pkunzipcode::NothingDone || result == 5))
+        result = m.moved > 0 ? pkunzipcode::Warning : pkunzipcode::NothingDone;
+    if (tally.crcFailed > 0 && (result == pkunzipcode::Ok || result == pkunzipcode::Warning)) result = 2;
+    if (m.failed > 0 && result == pkunzipcode::Ok)
+        result = m.lastErrno == ENOSPC ? pkunzipcode::DiskFull : 2;
+    // Existing files kept (without overwrite), links and names not taken over, names too long:
+    // a warning; files not newer than the existing ones are what "only newer" asked for.
+    if ((m.kept > 0 || m.refused > 0 || m.tooLong > 0 || nameTooLong) && result == pkunzipcode::Ok)
+        result = pkunzipcode::Warning;
+    if (m.kept > 0)
+        std::cout << m.kept << " existing file(s) kept; -o overwrites them.\n";
     return result;
 }
 

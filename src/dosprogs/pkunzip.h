@@ -7,6 +7,11 @@
 //   pkunzip -t <archive>                  test
 //   pkunzip [-s<password>] <archive> <member> <dir>
 // The sort switches only order PKUNZIP's screen listing and change nothing here.
+//
+// A restore goes through a staging directory inside the destination (see safeplace.h): unzip
+// extracts there, each member is checked (its CRC and size, by unzip or by us) and moved into
+// place with one rename. Names: flagged UTF-8, or the Unicode path field, or (not valid
+// UTF-8) code page 437 made UTF-8 (zipnames.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +38,7 @@ struct PkunzipRequest {
 
 PkunzipRequest parsePkunzip(std::string_view tail);
 
-// unzip's options for an extraction request.
+// unzip's options for an extraction request (into an empty staging directory).
 std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req);
 
 const std::vector<CodeRow>& pkunzipExitTable();

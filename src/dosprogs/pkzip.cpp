@@ -20,7 +20,7 @@
 #include "spawn.h"
 #include "stdinput.h"
 #include "zipfile.h"
-#include "zipnames.h"
+#include "utf8flag.h"
 
 namespace dosprogs {
 

@@ -13,6 +13,10 @@ struct ZipEntry {
     std::uint16_t method = 0;
     std::uint16_t flags = 0;          // bit 0: encrypted
     std::uint64_t size = 0;           // uncompressed
+    std::uint32_t crc = 0;
+    std::uint16_t versionMadeBy = 0;  // high byte: the system that made it (0 = MS-DOS, 3 = Unix)
+    std::uint32_t externalAttributes = 0;   // low byte: MS-DOS attributes; high 16 bits: Unix mode
+    std::string extra;                // the central directory's extra field
     bool encrypted() const { return (flags & 1) != 0; }
 };
 
@@ -21,6 +25,7 @@ struct ZipFacts {
     std::uint64_t endOffset = 0;      // where the end record starts
     std::uint16_t commentLength = 0;
     std::uint16_t diskNumber = 0;     // > 0 in the last volume of a split set
+    bool zip64 = false;               // the end record is a Zip64 one (its disk number read there)
     bool centralRead = false;         // the central directory was read completely
     std::vector<ZipEntry> entries;
     bool anyEncrypted() const;

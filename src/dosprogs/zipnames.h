@@ -1,38 +1,49 @@
 #pragma once
-// The language-encoding flag of a finished ZIP archive. Info-ZIP's zip stores a file name as its
-// bytes (UTF-8 on this system) without saying so, and every reader elsewhere then shows the
-// letters of CP437 instead. PKZIP marks those names as UTF-8 (general purpose bit 11) in the
-// local and the central headers; ASCII names stay as they are.
+// Member names of ZIP archives made by other systems, and the checks PKUNZIP makes on what
+// unzip extracted.
+//
+// The name a member is restored under: a name flagged UTF-8 (bit 11) is UTF-8; a Unicode path
+// extra field (0x7075) whose CRC matches the stored name gives the name; a name that is not
+// valid UTF-8 was written by DOS and is read as code page 437; else it is taken as it is.
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "zipfile.h"
 
 namespace dosprogs {
 
-// True for a name that holds a byte above 127 and is valid UTF-8 throughout.
-bool isNonAsciiUtf8(std::string_view name);
+bool isValidUtf8(std::string_view s);
 
-// Sets (mark) or clears bit 11 of every member whose name isNonAsciiUtf8. Only the two flag
-// bytes of those headers are written (the archive's size and every other byte stay), so an
-// interruption leaves a readable archive. Returns the number of members changed, -1 (errno set)
-// when the archive could not be read or written. A volume of a split set is left as it is (0).
-//
-// zip itself takes a marked name for another one: it would add a changed file a second time and
-// not find a member to delete. So the marks come off while zip works on an archive and go on
-// again when it is done (see Utf8MarksOff).
-int setUtf8Marks(const std::filesystem::path& archive, bool mark);
+// Code page 437 text as UTF-8.
+std::string cp437ToUtf8(std::string_view s);
 
-// Takes the marks off an existing archive for the time zip works on it and puts them on again
-// when it goes, also when the program ends by an interrupt.
-class Utf8MarksOff {
-public:
-    explicit Utf8MarksOff(std::filesystem::path archive);
-    ~Utf8MarksOff();
-    Utf8MarksOff(const Utf8MarksOff&) = delete;
-    Utf8MarksOff& operator=(const Utf8MarksOff&) = delete;
+// The name unzip gives a member that is neither flagged UTF-8 nor has a Unicode path: it reads
+// bytes above 127 through its own OEM-to-Latin-1 table (dropping some of them).
+std::string unzipOemName(std::string_view raw);
 
-private:
-    std::filesystem::path archive_;
-    int cleanupId_ = 0;
-};
+// The name the member is restored under (see above), "/" separated as stored.
+std::string restoredName(const ZipEntry& e);
+
+// The Unicode path of the extra field when its CRC matches the stored name; else "".
+std::string unicodePathOf(const ZipEntry& e);
+
+// True for a member made on MS-DOS, OS/2, Windows NT or VFAT.
+bool isDosLikeHost(const ZipEntry& e);
+
+// True for an entry that stands for a directory: a name ending in "/", or the MS-DOS
+// directory attribute on an empty member made on a DOS-like system.
+bool isDirectoryEntry(const ZipEntry& e);
+
+// CRC-32 (the ZIP polynomial) of a buffer, continuing `crc`.
+std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t n);
+
+// CRC-32 and size of a file's content; false when it cannot be read.
+bool fileCrc32(const std::filesystem::path& file, std::uint32_t* crc, std::uint64_t* size);
+
+// Compression methods unzip can read (stored, shrunk, reduced, imploded, deflated,
+// deflate64, bzip2).
+bool unzipReadsMethod(std::uint16_t method);
 
 }  // namespace dosprogs

@@ -19,7 +19,7 @@
 #include "dosprogs/dosargs.h"
 #include "dosprogs/infozip.h"
 #include "dosprogs/spawn.h"
-#include "dosprogs/zipnames.h"
+#include "dosprogs/utf8flag.h"
 #include "e2e_support.h"
 #include "platform/dospath.h"
 #include "platform/prefix.h"

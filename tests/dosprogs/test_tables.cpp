@@ -156,12 +156,15 @@ TEST(Pkunzip, CommandLinesTheCallersCompose) {
 
 TEST(Pkunzip, OptionsLiteralNamesAndExitCodes) {
     PkunzipRequest r;
+    // unzip always writes into an empty staging directory; the options only decide between
+    // members that share a path there.
     EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-j", "-n"}));
     r.directories = true;
     r.overwrite = true;
     EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-o"}));
+    r.overwrite = false;
     r.newer = true;
-    EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-u", "-o"}));
+    EXPECT_EQ(unzipOptionsFor(r), (std::vector<std::string>{"-o"}));
 
     EXPECT_EQ(unzipLiteral("[x]*?.txt"), "[[]x][*][?].txt");
     EXPECT_EQ(unzipLiteral("-m.txt"), "[-]m.txt");
@@ -205,9 +208,9 @@ TEST(ArjLha, CommandLinesResponseFileAndTables) {
 
     ExtractRequest l = parseLha("e c:\\arc\\b.lzh c:\\dest\\ ");
     EXPECT_EQ(l.command, 'e');
-    EXPECT_EQ(lhasaArguments(l, "/h/b.lzh", "/d/tmp"), (std::vector<std::string>{"-xiw=/d/tmp", "/h/b.lzh"}));
+    EXPECT_EQ(lhasaArguments(l, "/h/b.lzh", "/d/tmp"), (std::vector<std::string>{"-xifw=/d/tmp", "/h/b.lzh"}));
     l.command = 'x';
-    EXPECT_EQ(lhasaArguments(l, "/h/b.lzh", "/d/tmp"), (std::vector<std::string>{"-xw=/d/tmp", "/h/b.lzh"}));
+    EXPECT_EQ(lhasaArguments(l, "/h/b.lzh", "/d/tmp"), (std::vector<std::string>{"-xfw=/d/tmp", "/h/b.lzh"}));
     EXPECT_EQ(mapExitCode(lhaExitTable(), 0, 2), 0);
     EXPECT_EQ(mapExitCode(lhaExitTable(), 1, 2), 1);
     EXPECT_EQ(mapExitCode(lhaExitTable(), 255, 2), 2);

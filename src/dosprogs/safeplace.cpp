@@ -1,0 +1,246 @@
+#include "safeplace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "arcextract.h"
+#include "stdinput.h"
+
+namespace dosprogs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+mode_t currentUmask() {
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+}  // namespace
+
+bool linkStaysInside(const fs::path& linkRel, const fs::path& target) {
+    if (target.empty() || target.is_absolute() || target.has_root_name()) return false;
+    int depth = 0;
+    for (const auto& part : linkRel.parent_path()) {
+        if (part == "." || part.empty()) continue;
+        ++depth;
+    }
+    for (const auto& part : target) {
+        if (part == "." || part.empty()) continue;
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+const char* placedReason(Placed p) {
+    switch (p) {
+    case Placed::KeptExisting: return "exists, not overwritten";
+    case Placed::LinkOutside: return "a link pointing outside the destination";
+    case Placed::LinkOnWay: return "a link or a file stands in its path";
+    case Placed::Unsafe: return "an unsafe name";
+    case Placed::NameTooLong: return "the name is too long for the destination";
+    case Placed::Failed: return "it could not be written";
+    default: return "";
+    }
+}
+
+DestinationWriter::DestinationWriter(const fs::path& dest, Existing existing) : existing_(existing) {
+    destFd_ = ::open(dest.c_str(), kDirFlags);
+    if (destFd_ < 0) error_ = errno;
+    umask_ = currentUmask();
+}
+
+DestinationWriter::~DestinationWriter() {
+    if (cachedFd_ >= 0) ::close(cachedFd_);
+    if (destFd_ >= 0) ::close(destFd_);
+}
+
+// Walks `rel` from the destination, making missing directories, following nothing.
+int DestinationWriter::openDir(const fs::path& rel, Placed* why) {
+    int fd = ::dup(destFd_);
+    if (fd < 0) {
+        lastErrno_ = errno;
+        *why = Placed::Failed;
+        return -1;
+    }
+    for (const auto& part : rel) {
+        if (part.empty() || part == ".") continue;
+        int next = ::openat(fd, part.c_str(), kDirFlags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+                lastErrno_ = errno;
+                *why = errno == ENAMETOOLONG ? Placed::NameTooLong : Placed::Failed;
+                ::close(fd);
+                return -1;
+            }
+            next = ::openat(fd, part.c_str(), kDirFlags);
+        }
+        if (next < 0) {
+            lastErrno_ = errno;
+            *why = (errno == ELOOP || errno == ENOTDIR) ? Placed::LinkOnWay
+                   : errno == ENAMETOOLONG            ? Placed::NameTooLong
+                                                      : Placed::Failed;
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+int DestinationWriter::openParent(const fs::path& rel, Placed* why) {
+    std::string parent = rel.parent_path().string();
+    if (cachedFd_ >= 0 && parent == cachedRel_) return cachedFd_;
+    int fd = openDir(rel.parent_path(), why);
+    if (fd < 0) return -1;
+    if (cachedFd_ >= 0) ::close(cachedFd_);
+    cachedFd_ = fd;
+    cachedRel_ = parent;
+    return fd;
+}
+
+Placed DestinationWriter::place(const fs::path& staged, const fs::path& rel) {
+    int dir = ::open(staged.parent_path().c_str(), kDirFlags);
+    if (dir < 0) {
+        lastErrno_ = errno;
+        return Placed::Failed;
+    }
+    Placed p = place(dir, staged.filename().c_str(), rel);
+    ::close(dir);
+    return p;
+}
+
+Placed DestinationWriter::place(int stagedDir, const char* stagedName, const fs::path& rel) {
+    if (!isSafeRelativePath(rel)) return Placed::Unsafe;
+    struct stat sst {};
+    if (::fstatat(stagedDir, stagedName, &sst, AT_SYMLINK_NOFOLLOW) != 0) {
+        lastErrno_ = errno;
+        return Placed::Failed;
+    }
+    if (S_ISLNK(sst.st_mode)) {
+        std::string target(std::size_t(sst.st_size) + 1, '\0');
+        ssize_t n = ::readlinkat(stagedDir, stagedName, target.data(), target.size());
+        if (n < 0 || std::size_t(n) >= target.size()) return Placed::LinkOutside;
+        target.resize(std::size_t(n));
+        if (!linkStaysInside(rel, target)) return Placed::LinkOutside;
+    } else if (!S_ISREG(sst.st_mode)) {
+        return Placed::Unsafe;
+    }
+    Placed why = Placed::Done;
+    int dir = openParent(rel, &why);
+    if (dir < 0) return why;
+    std::string leaf = rel.filename().string();
+    unsigned int renameFlags = 0;
+    if (existing_ == Existing::Keep) {
+        renameFlags = RENAME_NOREPLACE;   // an existing file (or directory) stays
+    } else if (existing_ != Existing::Replace) {
+        struct stat tst {};
+        if (::fstatat(dir, leaf.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(tst.st_mode)) return Placed::KeptExisting;
+            if (existing_ == Existing::IfNewer) {
+                if (sst.st_mtim.tv_sec < tst.st_mtim.tv_sec ||
+                    (sst.st_mtim.tv_sec == tst.st_mtim.tv_sec && sst.st_mtim.tv_nsec <= tst.st_mtim.tv_nsec))
+                    return Placed::NotNewer;
+            } else if (!(askAll_ || askYesNo(rel.string() + " exists. Overwrite?", &askAll_))) {
+                return Placed::KeptExisting;
+            }
+        } else if (errno == ENAMETOOLONG) {
+            lastErrno_ = errno;
+            return Placed::NameTooLong;
+        }
+    }
+    mode_t wanted = sst.st_mode & 0777 & ~umask_;
+    if (S_ISREG(sst.st_mode) && (sst.st_mode & 07777) != wanted) ::fchmodat(stagedDir, stagedName, wanted, 0);
+    if (::renameat2(stagedDir, stagedName, dir, leaf.c_str(), renameFlags) != 0) {
+        lastErrno_ = errno;
+        if (errno == EEXIST || errno == EISDIR || errno == ENOTEMPTY) return Placed::KeptExisting;
+        return errno == ENAMETOOLONG ? Placed::NameTooLong : Placed::Failed;
+    }
+    return Placed::Done;
+}
+
+void walkStaged(const fs::path& root, const std::function<void(int, const char*, const std::string&, bool)>& fn) {
+    int rootFd = ::open(root.c_str(), kDirFlags);
+    if (rootFd < 0) return;
+    std::vector<std::string> todo = {""};   // directories still to read, relative to the root
+    while (!todo.empty()) {
+        std::string rel = std::move(todo.back());
+        todo.pop_back();
+        int fd = rel.empty() ? ::dup(rootFd) : ::openat(rootFd, rel.c_str(), kDirFlags);
+        if (fd < 0) continue;
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            continue;
+        }
+        std::vector<std::pair<std::string, bool>> entries;   // name, is a link
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) todo.push_back(rel.empty() ? name : rel + "/" + name);
+            else if (type == DT_REG || type == DT_LNK) entries.emplace_back(std::move(name), type == DT_LNK);
+        }
+        // Placing renames out of the directory being read: it is read whole first.
+        for (const auto& [name, isLink] : entries)
+            fn(fd, name.c_str(), rel.empty() ? name : rel + "/" + name, isLink);
+        ::closedir(d);
+    }
+    ::close(rootFd);
+}
+
+Placed DestinationWriter::makeDirectory(const fs::path& rel, mode_t mode) {
+    if (!isSafeRelativePath(rel)) return Placed::Unsafe;
+    Placed why = Placed::Done;
+    int parent = openParent(rel, &why);
+    if (parent < 0) return why;
+    std::string leaf = rel.filename().string();
+    struct stat st {};
+    if (::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return Placed::Done;   // an existing directory keeps its mode
+        return Placed::LinkOnWay;
+    }
+    if (::mkdirat(parent, leaf.c_str(), 0700) != 0) {
+        lastErrno_ = errno;
+        return errno == ENAMETOOLONG ? Placed::NameTooLong : Placed::Failed;
+    }
+    dirModes_.emplace_back(rel, mode & 0777 & ~umask_);
+    return Placed::Done;
+}
+
+void DestinationWriter::finish() {
+    // Deepest first: a directory made read-only must not stop the setting of one inside it.
+    std::sort(dirModes_.begin(), dirModes_.end(), [](const auto& a, const auto& b) {
+        return std::distance(a.first.begin(), a.first.end()) > std::distance(b.first.begin(), b.first.end());
+    });
+    for (const auto& [rel, mode] : dirModes_) {
+        Placed why = Placed::Done;
+        int fd = openDir(rel, &why);
+        if (fd < 0) continue;
+        ::fchmod(fd, mode);
+        ::close(fd);
+    }
+    dirModes_.clear();
+}
+
+}  // namespace dosprogs
