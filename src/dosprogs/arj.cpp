@@ -129,9 +129,9 @@ int runArj(std::string_view tail) {
                 // about those are asked while the files are moved in.
                 for (const auto& l : arjResponseLines(req, arch.path.string(), stage.path().string() + "/", terminal))
                     text += l + "\n";
-                ssize_t w = ::write(fd, text.data(), text.size());
+                bool written = writeAll(fd, text.data(), text.size());
                 ::close(fd);
-                if (w != ssize_t(text.size())) {
+                if (!written) {
                     std::cout << "Cannot write the response file.\n";
                     return arjcode::Fatal;
                 }

@@ -37,9 +37,8 @@ const std::vector<SwitchSpec>& pkunzipSwitches() {
     return t;
 }
 
-bool startsPath(const std::string& t) {
-    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/'));
-}
+// A password's pieces end at the archive; list files follow it ("@list", "-@list").
+const PasswordPieces kPasswordPieces{startsPath, true, 0};
 
 bool applySwitch(const Switch& sw, PkunzipRequest* req) {
     switch (sw.letter) {
@@ -59,20 +58,8 @@ bool applySwitch(const Switch& sw, PkunzipRequest* req) {
     }
 }
 
-bool isExistingFile(const std::string& dos) {
-    HostPath hp = toHost(dos);
-    std::error_code ec;
-    return hp.exists() && fs::is_regular_file(hp.path, ec);
-}
-
-bool isExistingDir(const std::string& dos) {
-    HostPath hp = toHost(dos);
-    std::error_code ec;
-    return hp.exists() && fs::is_directory(hp.path, ec);
-}
-
 bool looksLikeDir(const std::string& s) {
-    return (!s.empty() && (s.back() == '\\' || s.back() == '/')) || isExistingDir(s) ||
+    return (!s.empty() && (s.back() == '\\' || s.back() == '/')) || namesDirectory(s) ||
            (s.size() == 2 && hasDrivePrefix(s));
 }
 
@@ -97,62 +84,24 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
             if (sw.letter == 's') hadPassword = true;
         }
         if (!hadPassword || !pos.empty()) continue;
-        // Pieces of a password with blanks: the arguments behind it up to the archive.
-        std::size_t j = i + 1;
-        std::vector<std::size_t> run;
-        while (j < tok.size() && !isSwitchWord(tok[j].text) && tok[j].text[0] != '@') run.push_back(j++);
-        std::size_t take = 0;
-        if (j < tok.size() && isSwitchWord(tok[j].text) && tok[j].text.rfind("-@", 0) != 0) {
-            take = run.size();
-        } else {
-            for (std::size_t k = 0; k < run.size(); ++k)
-                if (startsPath(tok[run[k]].text)) {
-                    take = k;
-                    break;
-                }
-        }
-        for (std::size_t k = 0; k < take; ++k) {
-            std::size_t at = run[k];
-            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
-            *req.password += tok[at].text;
-        }
-        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
-            req.error = *why;
+        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, kPasswordPieces);
+        if (taken.refusal) {
+            req.error = *taken.refusal;
             return req;
         }
-        i += take;
+        i += taken.pieces;
     }
     if (pos.empty()) {
         if (req.error.empty()) req.error = "No archive named.";
         return req;
     }
-    auto join = [&](std::size_t a, std::size_t b) {   // positionals [a, b)
-        std::string s;
-        for (std::size_t k = a; k < b; ++k) {
-            if (k > a) s += std::string(tail.substr(tok[pos[k - 1]].end, tok[pos[k]].begin - tok[pos[k - 1]].end));
-            s += tok[pos[k]].text;
-        }
-        return s;
-    };
+    const std::vector<Token> args = pickTokens(tok, pos);
+    auto join = [&](std::size_t a, std::size_t b) { return joinTokens(tail, args, a, b); };
     // The archive: the shortest run of arguments that names an existing file; else up to an
     // argument ending in ".zip" or ".exe"; else the first argument.
-    std::size_t archEnd = 0;
-    bool found = false;
-    for (std::size_t e = 0; e < pos.size() && !found; ++e) {
-        if (e > 0 && startsPath(tok[pos[e]].text)) break;
-        if (isExistingFile(join(0, e + 1)) || isExistingFile(join(0, e + 1) + ".zip")) {
-            archEnd = e;
-            found = true;
-        }
-    }
-    if (!found)
-        for (std::size_t e = 0; e < pos.size(); ++e) {
-            if (e > 0 && startsPath(tok[pos[e]].text)) break;
-            if (endsWithNoCase(tok[pos[e]].text, ".zip") || endsWithNoCase(tok[pos[e]].text, ".exe")) {
-                archEnd = e;
-                break;
-            }
-        }
+    const std::size_t archEnd =
+        archiveArgumentCount(tail, args, [](const std::string& n) { return namesFile(n) || namesFile(n + ".zip"); },
+                             {".zip", ".exe"}) - 1;
     req.archive = join(0, archEnd + 1);
     std::size_t r0 = archEnd + 1, n = pos.size();
     if (r0 >= n) return req;
@@ -548,11 +497,7 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
             ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            for (ssize_t off = 0; off < n;) {
-                ssize_t w = ::write(realOut, buf + off, std::size_t(n - off));
-                if (w <= 0) break;
-                off += w;
-            }
+            writeAll(realOut, buf, std::size_t(n));
             report.append(buf, std::size_t(n));
             pending.append(buf, std::size_t(n));
             std::size_t start = 0, nl;

@@ -94,35 +94,11 @@ std::string firstSource(std::string_view tail, std::string* rest, bool* reverse)
         pos.push_back(i);
     }
     if (pos.empty()) return {};
-    auto join = [&](std::size_t a, std::size_t b) {
-        std::string s;
-        for (std::size_t k = a; k < b; ++k) {
-            if (k > a) s += std::string(tail.substr(tok[pos[k - 1]].end, tok[pos[k]].begin - tok[pos[k - 1]].end));
-            s += tok[pos[k]].text;
-        }
-        return s;
-    };
-    std::size_t end = 0;
-    bool found = false;
-    for (std::size_t e = 0; e < pos.size() && !found; ++e) {
-        if (e > 0 && hasDrivePrefix(tok[pos[e]].text)) break;
-        HostPath hp = toHost(join(0, e + 1));
-        std::error_code ec;
-        if (hp.exists() && fs::is_regular_file(hp.path, ec)) {
-            end = e;
-            found = true;
-        }
-    }
-    if (!found)
-        for (std::size_t e = 0; e < pos.size(); ++e) {
-            if (e > 0 && hasDrivePrefix(tok[pos[e]].text)) break;
-            if (endsWithNoCase(tok[pos[e]].text, ".zip") || endsWithNoCase(tok[pos[e]].text, ".exe")) {
-                end = e;
-                break;
-            }
-        }
-    if (rest) *rest = join(end + 1, pos.size());
-    return join(0, end + 1);
+    const std::vector<Token> args = pickTokens(tok, pos);
+    // The second path (the destination) is the one that starts with a drive letter.
+    const std::size_t n = archiveArgumentCount(tail, args, namesFile, {".zip", ".exe"}, hasDrivePrefix);
+    if (rest) *rest = joinTokens(tail, args, n, args.size());
+    return joinTokens(tail, args, 0, n);
 }
 
 }  // namespace

@@ -44,6 +44,57 @@ TEST(DosArgs, SwitchWordGroups) {
     EXPECT_TRUE(hasDrivePrefix("c:*.*"));
 }
 
+// The one rule that puts a password with blanks back together, with each stand-in's settings.
+TEST(DosArgs, PasswordPiecesEndWhereTheArchiveBegins) {
+    auto pkzipStarts = [](std::string_view a) { return startsPath(a) || isListFileArgument(a); };
+    const PasswordPieces plain{startsPath};
+    const PasswordPieces pkunzip{startsPath, true, 0};
+    const PasswordPieces pkzip{+pkzipStarts, false, 2};
+    struct Case {
+        const char* line;           // the password switch word comes first
+        const PasswordPieces* rule;
+        const char* password;       // what the switch word and its pieces give
+        std::size_t pieces;
+        bool refused;
+    } cases[] = {
+        {"-gmy  secret c:\\a.arj c:\\x\\", &plain, "my  secret", 1, false},
+        {"-gmy secret -u a.arj c:\\x\\", &plain, "my secret", 1, false},   // a switch follows
+        {"-gsecret a.arj x", &plain, "secret", 0, false},                  // no path: no pieces
+        {"-smy pw @c:\\l.tmp c:\\a.zip", &pkunzip, "my", 0, false},       // "@list" ends them
+        {"-smy pw c:\\a.zip -@c:\\l.tmp", &pkunzip, "my pw", 1, false},   // "-@list" is no switch
+        {"-smy pw x c:\\a.zip", &pkunzip, "my pw x", 2, false},
+        {"-smy pw a.zip b", &pkzip, "my pw", 1, false},                    // archive and a spec stay
+        {"-smy pw @c:\\l.tmp", &pkzip, "my", 0, false},
+        {"-smy pw c:\\a.zip c:*.*", &pkzip, "my pw", 1, false},
+        {"-s\"my pw c:\\a.zip", &plain, "", 0, true},                      // a quote left open
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<Token> tok = tokenize(c.line);
+        std::string password = tok[0].text.substr(2);
+        PasswordTaken t = takePasswordPieces(c.line, tok, 0, &password, *c.rule);
+        EXPECT_EQ(t.pieces, c.pieces);
+        EXPECT_EQ(t.refusal.has_value(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(password, c.password);
+        }
+    }
+}
+
+// The archive's name may run over several arguments (a directory with blanks).
+TEST(DosArgs, ArchiveArgumentsStopAtAFileAnExtensionOrAPath) {
+    std::string line = " c:\\my arc\\b x.arj c:\\dest\\";
+    std::vector<Token> tok = tokenize(line);
+    auto none = [](const std::string&) { return false; };
+    auto named = [](const std::string& n) { return n == "c:\\my arc\\b"; };
+    EXPECT_EQ(archiveArgumentCount(line, tok, none, {".arj"}), 3u);
+    EXPECT_EQ(archiveArgumentCount(line, tok, named, {".arj"}), 2u);
+    EXPECT_EQ(archiveArgumentCount(line, tok, none, {".zip"}), 1u);
+    std::string other = " a b \\x.zip";
+    EXPECT_EQ(archiveArgumentCount(other, tokenize(other), none, {".zip"}), 1u);   // never past a path
+    EXPECT_EQ(joinTokens(line, pickTokens(tok, {1, 2}), 0, 2), "arc\\b x.arj");
+}
+
 TEST(Pkzip, CommandLinesTheCallersCompose) {
     struct Case {
         const char* tail;
