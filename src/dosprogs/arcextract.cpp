@@ -69,6 +69,11 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
     return req;
 }
 
+std::string requestError(const ExtractRequest& req) {
+    if (!req.error.empty() || req.unknownSwitches.empty()) return req.error;
+    return "Unknown switch: " + req.unknownSwitches.front();
+}
+
 int prepareDestination(const fs::path& dest) {
     std::error_code ec;
     if (!fs::is_directory(dest, ec)) {

@@ -15,12 +15,12 @@
 
 #include "arcextract.h"
 #include "dosargs.h"
-#include "dosexec/critical_error.h"
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
 #include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
 #include "zipfile.h"
 #include "zipnames.h"
 
@@ -190,6 +190,17 @@ namespace {
 
 constexpr std::size_t kNamesPerCall = 5000;
 
+const StandIn kPkunzip = {.banner = "PKUNZIP (Info-ZIP unzip)",
+                          .interruptCode = pkunzipcode::Interrupted,
+                          .badCommand = pkunzipcode::BadCommand,
+                          .archiveExtension = ".zip",
+                          .notFoundWords = "File not found: ",
+                          .notFound = pkunzipcode::NotFound,
+                          .destinationFull = pkunzipcode::DiskFull,
+                          .destinationFailed = pkunzipcode::BadCommand,
+                          .destinationWords = "Can't create ",
+                          .stagingFailed = pkunzipcode::BadCommand};
+
 // What unzip's report says about an extraction run.
 bool somethingExtracted(const std::string& output) {
     for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
@@ -251,9 +262,6 @@ int writeMemberList(const fs::path& archive, const std::string& listDos) {
     std::cout << ml.names.size() << " name(s) written to " << listDos << "\n";
     return code;
 }
-
-// DOS critical error "write-protected disk".
-constexpr int kWriteProtected = 0;
 
 // Why a member extracted into the staging directory is not taken over.
 enum class Check { Good, Incomplete, BadCrc, WrongPassword, Unknown };
@@ -523,42 +531,21 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
     return r;
 }
 
-// A staging directory that could not be made or written, as the DOS program would see it.
-[[noreturn]] void endWriteProtected(const std::string& what, int err) {
-    std::cout << "Can't write to " << what << ": " << std::strerror(err) << "\n";
-    dosexec::exitWithCriticalError(kWriteProtected);
-}
-
 }  // namespace
 
 int runPkunzip(std::string_view tail) {
-    setInterruptExitCode(pkunzipcode::Interrupted);
+    announce(kPkunzip);
     PkunzipRequest req = parsePkunzip(tail);
-    std::cout << "PKUNZIP (Info-ZIP unzip)\n";
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return pkunzipcode::BadCommand;
-    }
-    std::string password = req.password.value_or("");
-    if (!password.empty() && !passwordOptionValue(password)) {
-        std::cout << "A password holding a double quote cannot be used.\n";
-        return pkunzipcode::BadCommand;
-    }
-    HostPath arch = toHost(req.archive);
+    if (auto refused = refuseRequest(kPkunzip, req.error, req.password)) return *refused;
+    const std::string password = req.password.value_or("");
+    int code = 0;
+    std::optional<fs::path> found = findArchive(kPkunzip, req.archive, &code);
+    if (!found) return code;
     std::error_code ec;
-    if ((!arch.exists() || fs::is_directory(arch.path, ec)) &&
-        fs::path(req.archive).extension().empty()) {
-        HostPath withExt = toHost(req.archive + ".zip");
-        if (withExt.exists()) arch = withExt;
-    }
-    if (!arch.exists() || !fs::is_regular_file(arch.path, ec)) {
-        std::cout << "File not found: " << req.archive << "\n";
-        return pkunzipcode::NotFound;
-    }
 
     // A volume set made by PKZIP "-&" is joined into one archive first.
     std::optional<PrivateDir> joinDir;
-    fs::path archive = arch.path;
+    fs::path archive = *found;
     std::vector<fs::path> volumes = neededVolumes(archive);
     if (!volumes.empty()) {
         for (const auto& v : volumes) {
@@ -604,15 +591,9 @@ int runPkunzip(std::string_view tail) {
         std::cout << "No files named in the list.\n";
         return pkunzipcode::NothingDone;
     }
-    fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
-                                            : toHost(req.destination).path;
-    std::string destText = req.destination.empty() ? dest.string() : req.destination;
-    int why = prepareDestination(dest);
-    if (why != 0) {
-        if (isWriteProtectError(why)) endWriteProtected(destText, why);
-        std::cout << "Can't create " << destText << ": " << std::strerror(why) << "\n";
-        return why == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-    }
+    const Destination destination = destinationOf(req.destination);
+    if (auto refused = refuseDestination(kPkunzip, destination)) return *refused;
+    const fs::path& dest = destination.path;
     const bool junk = !req.directories;
     std::set<std::string> nameSet(names.begin(), names.end());
     if (facts.centralRead)
@@ -628,12 +609,7 @@ int runPkunzip(std::string_view tail) {
     // checked members are then moved into place.
     std::optional<PrivateDir> stage;
     stage.emplace(dest, "pkunzip");
-    if (!stage->ok()) {
-        int e = stage->error();
-        if (isWriteProtectError(e)) endWriteProtected(destText, e);
-        std::cout << "Can't write to " << destText << ": " << std::strerror(e) << "\n";
-        return e == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-    }
+    if (!stage->ok()) return stagingRefused(kPkunzip, destination, stage->error());
     fs::path archiveAbs = fs::absolute(archive, ec);
     // Entries that are directories only by their MS-DOS attribute would become empty files.
     std::vector<std::string> excluded;
@@ -692,7 +668,7 @@ int runPkunzip(std::string_view tail) {
     out.finish();
     stage.reset();
     const MoveResult& m = tally.placed;
-    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destText, m.lastErrno);
+    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destination.text, m.lastErrno);
     // Passwords: members a wrong password fails on are never restored. Nothing restored for
     // that reason gives 11, some members restored 1.
     bool passwordTrouble = tally.passwordFailed > 0 || passwordSkips;

@@ -13,6 +13,7 @@
 #include "infozip.h"
 #include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
 #include "zipfile.h"
 
 namespace dosprogs {
@@ -112,8 +113,7 @@ Zip2exeRequest parseZip2exe(std::string_view tail) {
 }
 
 int runPkzipfix(std::string_view tail) {
-    setInterruptExitCode(zipfixcode::Interrupted);
-    std::cout << "PKZIPFIX (Info-ZIP zip -FF)\n";
+    announce({.banner = "PKZIPFIX (Info-ZIP zip -FF)", .interruptCode = zipfixcode::Interrupted});
     std::string rest;
     std::string source = firstSource(tail, &rest, nullptr);
     HostPath src = toHost(source);
@@ -196,13 +196,12 @@ int runPkzipfix(std::string_view tail) {
 }
 
 int runZip2exe(std::string_view tail) {
-    setInterruptExitCode(zip2execode::Interrupted);
-    std::cout << "ZIP2EXE (Info-ZIP unzipsfx)\n";
+    const StandIn zip2exe = {.banner = "ZIP2EXE (Info-ZIP unzipsfx)",
+                             .interruptCode = zip2execode::Interrupted,
+                             .badCommand = zip2execode::CannotOpen};
+    announce(zip2exe);
     Zip2exeRequest req = parseZip2exe(tail);
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return zip2execode::CannotOpen;
-    }
+    if (auto refused = refuseRequest(zip2exe, req.error, std::nullopt)) return *refused;
     HostPath src = toHost(req.source);
     std::error_code ec;
     if (!src.exists() || !fs::is_regular_file(src.path, ec) || ::access(src.path.c_str(), R_OK) != 0) {

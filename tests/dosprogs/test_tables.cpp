@@ -7,6 +7,7 @@
 #include "dosprogs/lha.h"
 #include "dosprogs/pkunzip.h"
 #include "dosprogs/pkzip.h"
+#include "dosprogs/standin.h"
 #include "dosprogs/winprogs.h"
 #include "dosprogs/zipfile.h"
 #include "dosprogs/zipfix.h"
@@ -294,4 +295,34 @@ TEST(ZipTools, CommentTextDamagedMembersAndArguments) {
     EXPECT_EQ(windowsFileArgument("\"c:\\a b.txt\""), "c:\\a b.txt");
     EXPECT_EQ(passwordOptionValue("a b").value_or(""), "-P \"a b\"");
     EXPECT_FALSE(passwordOptionValue("a\"b"));
+}
+
+// The start the restoring stand-ins share: the archive a DOS name gives, and the destination
+// a missing directory becomes (the stand-in's own words and codes for each failure).
+TEST(StandIn, ArchiveLookupAndDestination) {
+    testsupport::TempPrefix prefix;
+    prefix.writeFile("drive_c/backup/keep", "");         // a directory named like the archive
+    prefix.writeFile("drive_c/backup.zip", "PK");
+    prefix.writeFile("drive_c/docs.arj", "x");
+    const StandIn s = {.banner = "TEST", .badCommand = 7, .archiveExtension = ".zip",
+                       .notFoundWords = "Missing: ", .notFound = 9, .destinationFull = 5,
+                       .destinationFailed = 6, .stagingFailed = 8};
+    int code = 0;
+    auto found = findArchive(s, "c:\\backup", &code);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->filename(), "backup.zip");
+    EXPECT_EQ(findArchive(s, "c:\\docs.arj", &code)->filename(), "docs.arj");
+    EXPECT_FALSE(findArchive(s, "c:\\docs", &code).has_value());   // only its own extension
+    EXPECT_EQ(code, 9);
+    EXPECT_EQ(refuseRequest(s, "No archive named.", std::nullopt), 7);
+    EXPECT_EQ(refuseRequest(s, "", std::string("a\"b")), 7);
+    EXPECT_FALSE(refuseRequest(s, "", std::string("my secret")).has_value());
+
+    Destination d = destinationOf("c:\\new dir\\");
+    EXPECT_EQ(d.text, "c:\\new dir\\");
+    EXPECT_FALSE(refuseDestination(s, d).has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(prefix.driveC() / "new dir"));
+    prefix.writeFile("drive_c/plain", "");
+    EXPECT_EQ(refuseDestination(s, destinationOf("c:\\plain\\sub\\")), 6);   // a file on the way
+    EXPECT_EQ(destinationOf("").path, plat::DosWorld::instance().currentHostDirectory());
 }
