@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "spawn.h"
+#include "zipfile.h"
 
 namespace dosprogs {
 
@@ -23,61 +24,6 @@ std::uint64_t le(const unsigned char* p, int bytes) {
     std::uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
-}
-
-bool readAt(int fd, std::uint64_t at, std::size_t n, std::string* out) {
-    out->resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, out->data() + got, n - got, off_t(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += std::size_t(r);
-    }
-    return true;
-}
-
-struct Central {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    bool ok = false;
-    bool volume = false;   // part of a split set
-};
-
-// Where the central directory is, from the end record (and its Zip64 form when the end record
-// says so).
-Central findCentral(int fd, std::uint64_t fileSize) {
-    Central c;
-    std::uint64_t tail = std::min<std::uint64_t>(fileSize, 65535 + 22);
-    std::string buf;
-    if (tail < 22 || !readAt(fd, fileSize - tail, tail, &buf)) return c;
-    const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
-    std::size_t at = std::string::npos;
-    for (std::size_t i = buf.size() - 22 + 1; i-- > 0;)
-        if (le(b + i, 4) == 0x06054b50) {
-            at = i;
-            break;
-        }
-    if (at == std::string::npos) return c;
-    const unsigned char* e = b + at;
-    std::uint64_t endAt = fileSize - tail + at;
-    c.volume = le(e + 4, 2) != 0 || le(e + 6, 2) != 0;
-    c.size = le(e + 12, 4);
-    c.offset = le(e + 16, 4);
-    if ((c.size == 0xFFFFFFFF || c.offset == 0xFFFFFFFF) && endAt >= 20) {
-        std::string loc, rec;
-        if (!readAt(fd, endAt - 20, 20, &loc)) return c;
-        const auto* l = reinterpret_cast<const unsigned char*>(loc.data());
-        if (le(l, 4) != 0x07064b50) return c;
-        if (!readAt(fd, le(l + 8, 8), 56, &rec)) return c;
-        const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
-        if (le(r, 4) != 0x06064b50) return c;
-        c.volume = le(r + 16, 4) != 0 || le(r + 20, 4) != 0;
-        c.size = le(r + 40, 8);
-        c.offset = le(r + 48, 8);
-    }
-    c.ok = c.offset + c.size <= fileSize;
-    return c;
 }
 
 // The local header offset of a central entry (from its Zip64 extra field when it is too big).
@@ -128,13 +74,14 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail();
-    Central c = findCentral(fd, std::uint64_t(st.st_size));
-    if (c.volume) {
+    const ZipEnd c = readZipEnd(fd);
+    if (c.found && c.isVolume()) {
         ::close(fd);
         return 0;
     }
     std::string dir;
-    if (!c.ok || !readAt(fd, c.offset, c.size, &dir)) {
+    if (!c.found || c.centralOffset + c.centralSize > std::uint64_t(st.st_size) ||
+        !readExactlyAt(fd, c.centralOffset, std::size_t(c.centralSize), &dir)) {
         errno = 0;
         return fail();
     }
@@ -151,11 +98,11 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
             // which readers go by, as it was.
             std::uint64_t local = localOffset(e, nameLen, extraLen);
             std::string lh;
-            if (readAt(fd, local, 30, &lh) && le(reinterpret_cast<const unsigned char*>(lh.data()), 4) == 0x04034b50) {
+            if (readExactlyAt(fd, local, 30, &lh) && le(reinterpret_cast<const unsigned char*>(lh.data()), 4) == 0x04034b50) {
                 auto lflags = std::uint16_t(le(reinterpret_cast<const unsigned char*>(lh.data()) + 6, 2));
                 if (!writeFlags(fd, local + 6, withMark(lflags, mark))) return fail();
             }
-            if (!writeFlags(fd, c.offset + i + 8, withMark(flags, mark))) return fail();
+            if (!writeFlags(fd, c.centralOffset + i + 8, withMark(flags, mark))) return fail();
             ++marked;
         }
         i += 46 + nameLen + extraLen + commentLen;
