@@ -21,6 +21,7 @@
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "standin.h"
+#include "toolreports.h"
 #include "zipfile.h"
 #include "zipnames.h"
 
@@ -201,29 +202,24 @@ const StandIn kPkunzip = {.banner = "PKUNZIP (Info-ZIP unzip)",
                           .destinationWords = "Can't create ",
                           .stagingFailed = pkunzipcode::BadCommand};
 
-// What unzip's report says about an extraction run.
-bool somethingExtracted(const std::string& output) {
-    for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
-        if (output.find(done) != std::string::npos) return true;
-    return false;
-}
-bool membersSkippedForPassword(const std::string& output) {
-    return output.find("incorrect password") != std::string::npos ||
-           output.find("unable to get password") != std::string::npos;
-}
+}  // namespace
 
-// unzip's own code does not always say whether anything was restored: it ends with a warning
-// (1) when it only made a directory entry and skipped every file for the password, and with
-// "password needed" (5) although the members without a password were restored. PKUNZIP says
-// 11 only when nothing was restored, and 1 when some members were skipped.
-int adjustForPasswordSkips(int code, const std::string& output) {
-    const bool extracted = somethingExtracted(output);
-    if (code == pkunzipcode::Warning && !extracted && membersSkippedForPassword(output))
+int adjustForPasswordSkips(int code, const UnzipReport& report) {
+    if (code == pkunzipcode::Warning && !report.extracted && report.passwordSkips)
         return pkunzipcode::NothingDone;
-    if (code == pkunzipcode::NothingDone && extracted && membersSkippedForPassword(output))
+    if (code == pkunzipcode::NothingDone && report.extracted && report.passwordSkips)
         return pkunzipcode::Warning;
     return code;
 }
+
+int pkunzipCodeForRun(int unzipCode, bool encryptedWithoutPassword, const UnzipReport& report) {
+    int code = adjustForPasswordSkips(pkunzipCodeFor(unzipCode, true, encryptedWithoutPassword), report);
+    // A name the file system cannot hold makes unzip end with "disk full".
+    if (code == pkunzipcode::DiskFull && report.onlyNameTooLong()) code = pkunzipcode::Warning;
+    return code;
+}
+
+namespace {
 
 int codeOf(const ToolResult& r, bool exists, bool encNoPw) {
     if (!r.started) {
@@ -397,14 +393,9 @@ public:
     // while unzip goes on with the next one. Anything else on the line leaves the file to
     // placeRest().
     void onLine(const std::string& line) {
-        std::size_t colon = line.find(": ");
-        if (colon == std::string::npos) return;
-        std::string word = line.substr(0, colon);
-        word.erase(0, word.find_first_not_of(' '));
-        if (word != "inflating" && word != "extracting" && word != "exploding" && word != "unshrinking")
-            return;
-        std::string rel = line.substr(colon + 2);
-        while (!rel.empty() && (rel.back() == ' ' || rel.back() == '\r')) rel.pop_back();
+        std::optional<std::string> finished = finishedMember(line);
+        if (!finished) return;
+        const std::string& rel = *finished;
         const std::vector<std::size_t>* c = index_.find(rel);
         struct stat st {};
         // A path more than one member may take is placed at the end only: unzip may still
@@ -642,14 +633,10 @@ int runPkunzip(std::string_view tail) {
             call.stderrToOutput = true;   // unzip reports skipped members on standard error
             return runTool(call);
         }();
-        int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
-        passwordSkips = passwordSkips || membersSkippedForPassword(r.output);
-        // A name the file system cannot hold makes unzip end with "disk full".
-        if (code == pkunzipcode::DiskFull && r.output.find("File name too long") != std::string::npos &&
-            r.output.find("No space left") == std::string::npos) {
-            nameTooLong = true;
-            code = pkunzipcode::Warning;
-        }
+        const UnzipReport report = readUnzipReport(r.output);
+        int code = r.started && r.exited ? pkunzipCodeForRun(r.code, encNoPw, report) : codeOf(r, true, encNoPw);
+        passwordSkips = passwordSkips || report.passwordSkips;
+        nameTooLong = nameTooLong || (code == pkunzipcode::Warning && report.onlyNameTooLong());
         if (code != pkunzipcode::Interrupted) {
             if (facts.centralRead) {
                 staged.placeRest(r.exited && r.code == 0);

@@ -37,32 +37,6 @@ const std::vector<CodeRow>& zipfixExitTable() {
 
 bool sfxSupportsMethod(int method) { return method == 0 || method == 8; }
 
-std::vector<std::string> damagedMembers(const std::string& out) {
-    std::vector<std::string> bad;
-    std::size_t i = 0;
-    while (i < out.size()) {
-        std::size_t nl = out.find('\n', i);
-        if (nl == std::string::npos) nl = out.size();
-        std::string line = out.substr(i, nl - i);
-        i = nl + 1;
-        std::size_t at = line.find("testing: ");
-        if (at == std::string::npos) continue;
-        std::string rest = line.substr(at + 9);
-        // "NAME   OK" / "NAME   bad CRC 1234 (should be 5678)" / "NAME  error: ..."
-        static const char* kBad[] = {"  bad CRC", "  error", "  invalid compressed data",
-                                     "  unexpected end", "  bad zipfile offset"};
-        for (const char* marker : kBad) {
-            std::size_t m = rest.rfind(marker);
-            if (m == std::string::npos) continue;
-            std::string name = rest.substr(0, m);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
-            if (!name.empty()) bad.push_back(name);
-            break;
-        }
-    }
-    return bad;
-}
-
 namespace {
 
 bool hasLocalHeader(const fs::path& file) {
