@@ -20,28 +20,16 @@ namespace {
 
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 
-std::uint64_t le(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // The local header offset of a central entry (from its Zip64 extra field when it is too big).
 std::uint64_t localOffset(const unsigned char* e, std::size_t nameLen, std::size_t extraLen) {
-    std::uint64_t off = le(e + 42, 4);
+    std::uint64_t off = le32(e + 42);
     if (off != 0xFFFFFFFF) return off;
-    const unsigned char* x = e + 46 + nameLen;
-    for (std::size_t i = 0; i + 4 <= extraLen;) {
-        std::size_t id = le(x + i, 2), len = le(x + i + 2, 2);
-        if (id == 0x0001) {
-            // Zip64 extra: the sizes come first, each only when its header field is full.
-            std::size_t skip = 0;
-            if (le(e + 24, 4) == 0xFFFFFFFF) skip += 8;
-            if (le(e + 20, 4) == 0xFFFFFFFF) skip += 8;
-            if (skip + 8 <= len) return le(x + i + 4 + skip, 8);
-        }
-        i += 4 + len;
-    }
+    auto zip64 = extraBlock({reinterpret_cast<const char*>(e + 46 + nameLen), extraLen}, 0x0001);
+    // The sizes come first, each only when its header field is full.
+    std::size_t skip = 0;
+    if (le32(e + 24) == 0xFFFFFFFF) skip += 8;
+    if (le32(e + 20) == 0xFFFFFFFF) skip += 8;
+    if (zip64 && skip + 8 <= zip64->size()) return le64(reinterpret_cast<const unsigned char*>(zip64->data()) + skip);
     return off;
 }
 
@@ -87,19 +75,19 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
     }
     const auto* b = reinterpret_cast<const unsigned char*>(dir.data());
     int marked = 0;
-    for (std::size_t i = 0; i + 46 <= dir.size() && le(b + i, 4) == 0x02014b50;) {
+    for (std::size_t i = 0; i + 46 <= dir.size() && le32(b + i) == 0x02014b50;) {
         const unsigned char* e = b + i;
-        std::size_t nameLen = le(e + 28, 2), extraLen = le(e + 30, 2), commentLen = le(e + 32, 2);
+        std::size_t nameLen = le16(e + 28), extraLen = le16(e + 30), commentLen = le16(e + 32);
         if (i + 46 + nameLen + extraLen + commentLen > dir.size()) break;
-        auto flags = std::uint16_t(le(e + 8, 2));
+        auto flags = le16(e + 8);
         std::string_view name(dir.data() + i + 46, nameLen);
         if (bool(flags & kUtf8Flag) != mark && isNonAsciiUtf8(name)) {
             // The local header first: a break between the two leaves the central directory,
             // which readers go by, as it was.
             std::uint64_t local = localOffset(e, nameLen, extraLen);
             std::string lh;
-            if (readExactlyAt(fd, local, 30, &lh) && le(reinterpret_cast<const unsigned char*>(lh.data()), 4) == 0x04034b50) {
-                auto lflags = std::uint16_t(le(reinterpret_cast<const unsigned char*>(lh.data()) + 6, 2));
+            if (readExactlyAt(fd, local, 30, &lh) && le32(reinterpret_cast<const unsigned char*>(lh.data())) == 0x04034b50) {
+                auto lflags = le16(reinterpret_cast<const unsigned char*>(lh.data()) + 6);
                 if (!writeFlags(fd, local + 6, withMark(lflags, mark))) return fail();
             }
             if (!writeFlags(fd, c.centralOffset + i + 8, withMark(flags, mark))) return fail();

@@ -4,23 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <span>
 
 namespace dosprogs {
 
-namespace {
-
-std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t id) {
+    const auto* x = reinterpret_cast<const unsigned char*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::size_t len = le16(x + at + 2);
+        if (at + 4 + len > extra.size()) break;
+        if (le16(x + at) == id) return extra.substr(at + 4, len);
+        at += 4 + len;
+    }
+    return std::nullopt;
 }
-std::uint64_t u64(const unsigned char* p) { return std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32); }
-
-}  // namespace
 
 bool ZipFacts::anyEncrypted() const {
     for (const auto& e : entries)
@@ -55,7 +55,7 @@ ZipEnd readZipEnd(int fd) {
         const unsigned char* p = buf + i;
         if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
             if (found < 0) found = i;
-            if (std::uint64_t(i) + 22 + u16(p + 20) == tail) {
+            if (std::uint64_t(i) + 22 + le16(p + 20) == tail) {
                 exact = i;
                 break;
             }
@@ -66,29 +66,29 @@ ZipEnd readZipEnd(int fd) {
     const unsigned char* e = buf + at;
     z.found = true;
     z.endOffset = size - tail + std::uint64_t(at);
-    z.commentLength = u16(e + 20);
-    z.disk = u16(e + 4);
-    z.centralDisk = u16(e + 6);
-    z.entryCount = u16(e + 10);
-    z.centralSize = u32(e + 12);
-    z.centralOffset = u32(e + 16);
+    z.commentLength = le16(e + 20);
+    z.disk = le16(e + 4);
+    z.centralDisk = le16(e + 6);
+    z.entryCount = le16(e + 10);
+    z.centralSize = le32(e + 12);
+    z.centralOffset = le32(e + 16);
     z.centralEnd = z.endOffset;
     // A Zip64 archive says 0xFFFF (or 0xFFFFFFFF) in the fields too small for it; the Zip64
     // end record, found through the locator just before, holds the real values.
     if (at < 20) return z;
     const unsigned char* loc = e - 20;
     if (!(loc[0] == 'P' && loc[1] == 'K' && loc[2] == 6 && loc[3] == 7)) return z;
-    const std::uint64_t z64At = u64(loc + 8);
+    const std::uint64_t z64At = le64(loc + 8);
     std::string rec;
     if (!readExactlyAt(fd, z64At, 56, &rec)) return z;
     const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
     if (!(r[0] == 'P' && r[1] == 'K' && r[2] == 6 && r[3] == 6)) return z;
     z.zip64 = true;
-    z.disk = u32(r + 16);
-    z.centralDisk = u32(r + 20);
-    z.entryCount = u64(r + 32);
-    z.centralSize = u64(r + 40);
-    z.centralOffset = u64(r + 48);
+    z.disk = le32(r + 16);
+    z.centralDisk = le32(r + 20);
+    z.entryCount = le64(r + 32);
+    z.centralSize = le64(r + 40);
+    z.centralOffset = le64(r + 48);
     // The central directory ends where the Zip64 end record starts.
     z.centralEnd = z64At;
     return z;
@@ -122,31 +122,24 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     std::size_t p = 0;
     // Some tools write the number of entries modulo 65536 without a Zip64 record: the
     // headers that follow in the central directory count as well.
-    auto moreHeaders = [&] { return p + 46 <= cd.size() && u32(cd.data() + p) == 0x02014b50u; };
+    auto moreHeaders = [&] { return p + 46 <= cd.size() && le32(cd.data() + p) == 0x02014b50u; };
     for (std::uint64_t k = 0; k < count || moreHeaders(); ++k) {
         if (!moreHeaders()) return f;
         const unsigned char* h = cd.data() + p;
         ZipEntry z;
-        z.flags = u16(h + 8);
-        z.method = u16(h + 10);
-        z.versionMadeBy = u16(h + 4);
-        z.crc = u32(h + 16);
-        z.size = u32(h + 24);
-        z.externalAttributes = u32(h + 38);
-        std::uint16_t nl = u16(h + 28), xl = u16(h + 30), cl = u16(h + 32);
+        z.flags = le16(h + 8);
+        z.method = le16(h + 10);
+        z.versionMadeBy = le16(h + 4);
+        z.crc = le32(h + 16);
+        z.size = le32(h + 24);
+        z.externalAttributes = le32(h + 38);
+        std::uint16_t nl = le16(h + 28), xl = le16(h + 30), cl = le16(h + 32);
         if (p + 46 + nl + xl > cd.size()) return f;
         z.name.assign(reinterpret_cast<const char*>(h + 46), nl);
         z.extra.assign(reinterpret_cast<const char*>(h + 46 + nl), xl);
-        if (z.size == 0xFFFFFFFFu) {   // the real size is in the Zip64 extra field
-            for (std::size_t x = 0; x + 4 <= z.extra.size();) {
-                const unsigned char* xp = reinterpret_cast<const unsigned char*>(z.extra.data()) + x;
-                std::uint16_t id = u16(xp), len = u16(xp + 2);
-                if (id == 1 && len >= 8 && x + 4 + len <= z.extra.size()) {
-                    z.size = std::uint64_t(u32(xp + 4)) | (std::uint64_t(u32(xp + 8)) << 32);
-                    break;
-                }
-                x += 4 + std::size_t(len);
-            }
+        if (z.size == 0xFFFFFFFFu) {   // the real size comes first in the Zip64 extra field
+            auto zip64 = extraBlock(z.extra, 0x0001);
+            if (zip64 && zip64->size() >= 8) z.size = le64(reinterpret_cast<const unsigned char*>(zip64->data()));
         }
         f.entries.push_back(std::move(z));
         p += 46 + nl + xl + cl;

@@ -3,10 +3,21 @@
 // central directory's names, methods and flags.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dosprogs {
+
+// Little-endian fields of the ZIP headers.
+inline std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t le32(const unsigned char* p) { return std::uint32_t(le16(p)) | (std::uint32_t(le16(p + 2)) << 16); }
+inline std::uint64_t le64(const unsigned char* p) { return std::uint64_t(le32(p)) | (std::uint64_t(le32(p + 4)) << 32); }
+
+// The data of the first block `id` of a header's extra field (0x0001 Zip64, 0x7075 Unicode
+// path, ...); nothing when there is none or the field is cut short before it ends.
+std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t id);
 
 struct ZipEntry {
     std::string name;

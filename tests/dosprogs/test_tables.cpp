@@ -326,3 +326,18 @@ TEST(StandIn, ArchiveLookupAndDestination) {
     EXPECT_EQ(refuseDestination(s, destinationOf("c:\\plain\\sub\\")), 6);   // a file on the way
     EXPECT_EQ(destinationOf("").path, plat::DosWorld::instance().currentHostDirectory());
 }
+
+// The blocks of a header's extra field, as the Zip64 sizes, the local offsets and the Unicode
+// path are read from them; a length running past the field ends the walk.
+TEST(ZipTools, ExtraFieldBlocks) {
+    const std::string extra = std::string("\x55\x54\x01\x00\x07", 5) + std::string("\x01\x00\x08\x00", 4) +
+                              std::string("\x10\x00\x00\x00\x01\x00\x00\x00", 8) +
+                              std::string("\x75\x70\x09\x00\x01", 5);
+    auto zip64 = extraBlock(extra, 0x0001);
+    ASSERT_TRUE(zip64.has_value());
+    EXPECT_EQ(le64(reinterpret_cast<const unsigned char*>(zip64->data())), 0x100000010ull);
+    EXPECT_EQ(extraBlock(extra, 0x5455).value_or("?"), std::string_view("\x07", 1));
+    EXPECT_FALSE(extraBlock(extra, 0x7075).has_value());   // says 9 bytes, holds 1
+    EXPECT_FALSE(extraBlock(extra, 0x000A).has_value());
+    EXPECT_FALSE(extraBlock("", 0x0001).has_value());
+}
