@@ -11,20 +11,6 @@
 
 namespace dosprogs {
 
-namespace {
-
-bool startsPath(const std::string& t) {
-    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/'));
-}
-
-bool existingFile(const std::string& dos) {
-    HostPath hp = toHost(dos);
-    std::error_code ec;
-    return hp.exists() && fs::is_regular_file(hp.path, ec);
-}
-
-}  // namespace
-
 ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::string>& exts,
                                 const std::vector<SwitchSpec>& switches) {
     ExtractRequest req;
@@ -58,27 +44,12 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
             }
         }
         if (!hadPassword) continue;
-        std::size_t j = i + 1;
-        std::vector<std::size_t> run;
-        while (j < tok.size() && !isSwitchWord(tok[j].text)) run.push_back(j++);
-        std::size_t take = 0;
-        if (j < tok.size()) take = run.size();
-        else
-            for (std::size_t k = 0; k < run.size(); ++k)
-                if (startsPath(tok[run[k]].text)) {
-                    take = k;
-                    break;
-                }
-        for (std::size_t k = 0; k < take; ++k) {
-            std::size_t at = run[k];
-            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
-            *req.password += tok[at].text;
-        }
-        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
-            req.error = *why;
+        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, PasswordPieces{startsPath});
+        if (taken.refusal) {
+            req.error = *taken.refusal;
             return req;
         }
-        i += take;
+        i += taken.pieces;
     }
     // Switches written behind the archive (ARJ allows them anywhere).
     std::vector<std::size_t> plain;
@@ -91,36 +62,16 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
         req.error = "No archive named.";
         return req;
     }
-    auto join = [&](std::size_t a, std::size_t b) {
-        std::string s;
-        for (std::size_t k = a; k < b; ++k) {
-            if (k > a) s += std::string(tail.substr(tok[plain[k - 1]].end, tok[plain[k]].begin - tok[plain[k - 1]].end));
-            s += tok[plain[k]].text;
-        }
-        return s;
-    };
-    std::size_t archEnd = 0;
-    bool found = false;
-    for (std::size_t e = 0; e < plain.size() && !found; ++e) {
-        if (e > 0 && startsPath(tok[plain[e]].text)) break;
-        if (existingFile(join(0, e + 1))) {
-            archEnd = e;
-            found = true;
-        }
-    }
-    if (!found)
-        for (std::size_t e = 0; e < plain.size(); ++e) {
-            if (e > 0 && startsPath(tok[plain[e]].text)) break;
-            bool ends = false;
-            for (const auto& x : exts) ends = ends || endsWithNoCase(tok[plain[e]].text, x);
-            if (ends) {
-                archEnd = e;
-                break;
-            }
-        }
-    req.archive = join(0, archEnd + 1);
-    req.destination = join(archEnd + 1, plain.size());
+    const std::vector<Token> args = pickTokens(tok, plain);
+    const std::size_t archiveArgs = archiveArgumentCount(tail, args, namesFile, exts);
+    req.archive = joinTokens(tail, args, 0, archiveArgs);
+    req.destination = joinTokens(tail, args, archiveArgs, args.size());
     return req;
+}
+
+std::string requestError(const ExtractRequest& req) {
+    if (!req.error.empty() || req.unknownSwitches.empty()) return req.error;
+    return "Unknown switch: " + req.unknownSwitches.front();
 }
 
 int prepareDestination(const fs::path& dest) {

@@ -28,6 +28,10 @@ struct ExtractRequest {
 ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::string>& archiveExtensions,
                                 const std::vector<SwitchSpec>& switches);
 
+// What makes the request unusable: the parser's words, else the first unknown switch; "" when
+// it can be done.
+std::string requestError(const ExtractRequest& req);
+
 // Why a destination cannot be written: 0 = it can (or it was created); else an errno value.
 int prepareDestination(const std::filesystem::path& dest);
 

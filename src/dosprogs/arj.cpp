@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
 #include "dosexec/critical_error.h"
 #include "dospaths.h"
-#include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
 
 namespace dosprogs {
 
@@ -21,8 +22,14 @@ const std::vector<SwitchSpec>& arjSwitches() {
     return t;
 }
 
-// DOS critical error "write-protected disk".
-constexpr int kWriteProtected = 0;
+const StandIn kArj = {.banner = "ARJ (Debian arj)",
+                      .badCommand = arjcode::BadSwitch,
+                      .archiveExtension = ".arj",
+                      .notFoundWords = "Can't find ",
+                      .notFound = arjcode::NotFound,
+                      .destinationFull = arjcode::DiskFull,
+                      .destinationFailed = arjcode::Fatal,
+                      .stagingFailed = arjcode::Fatal};
 
 }  // namespace
 
@@ -64,36 +71,14 @@ const std::vector<CodeRow>& arjExitTable() {
 }
 
 int runArj(std::string_view tail) {
-    setInterruptExitCode(-1);
+    announce(kArj);
     ExtractRequest req = parseArj(tail);
-    std::cout << "ARJ (Debian arj)\n";
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return arjcode::BadSwitch;
-    }
-    if (!req.unknownSwitches.empty()) {
-        std::cout << "Unknown switch: " << req.unknownSwitches.front() << "\n";
-        return arjcode::BadSwitch;
-    }
-    HostPath arch = toHost(req.archive);
-    std::error_code ec;
-    if (!arch.exists() && fs::path(req.archive).extension().empty()) {
-        HostPath withExt = toHost(req.archive + ".arj");
-        if (withExt.exists()) arch = withExt;
-    }
-    if (!arch.exists() || !fs::is_regular_file(arch.path, ec)) {
-        std::cout << "Can't find " << req.archive << "\n";
-        return arjcode::NotFound;
-    }
-    fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
-                                            : toHost(req.destination).path;
-    int why = prepareDestination(dest);
-    if (why != 0) {
-        std::cout << "Can't write to " << (req.destination.empty() ? dest.string() : req.destination)
-                  << ": " << std::strerror(why) << "\n";
-        if (isWriteProtectError(why)) dosexec::exitWithCriticalError(kWriteProtected);
-        return why == ENOSPC ? arjcode::DiskFull : arjcode::Fatal;
-    }
+    if (auto refused = refuseRequest(kArj, requestError(req), req.password)) return *refused;
+    int code = 0;
+    std::optional<fs::path> archive = findArchive(kArj, req.archive, &code);
+    if (!archive) return code;
+    const Destination dest = destinationOf(req.destination);
+    if (auto refused = refuseDestination(kArj, dest)) return *refused;
 
     bool terminal = haveTerminal();
     ToolResult r;
@@ -104,13 +89,8 @@ int runArj(std::string_view tail) {
         // response file holds the password: it goes as soon as arj has ended, and the staging
         // directory with it, before any way out that skips destructors (the critical error
         // below ends by a signal).
-        PrivateDir stage(dest, "arj");
-        if (!stage.ok()) {
-            int e = stage.error();
-            std::cout << "Can't write to " << dest.string() << ": " << std::strerror(e) << "\n";
-            if (isWriteProtectError(e)) dosexec::exitWithCriticalError(kWriteProtected);
-            return e == ENOSPC ? arjcode::DiskFull : arjcode::Fatal;
-        }
+        PrivateDir stage(dest.path, "arj");
+        if (!stage.ok()) return stagingRefused(kArj, dest, stage.error());
         {
             PrivateDir priv;
             if (!priv.ok()) {
@@ -127,11 +107,11 @@ int runArj(std::string_view tail) {
                 std::string text;
                 // The staging directory is empty: arj finds no existing file there; questions
                 // about those are asked while the files are moved in.
-                for (const auto& l : arjResponseLines(req, arch.path.string(), stage.path().string() + "/", terminal))
+                for (const auto& l : arjResponseLines(req, archive->string(), stage.path().string() + "/", terminal))
                     text += l + "\n";
-                ssize_t w = ::write(fd, text.data(), text.size());
+                bool written = writeAll(fd, text.data(), text.size());
                 ::close(fd);
-                if (w != ssize_t(text.size())) {
+                if (!written) {
                     std::cout << "Cannot write the response file.\n";
                     return arjcode::Fatal;
                 }
@@ -151,7 +131,7 @@ int runArj(std::string_view tail) {
         }
         if (r.started && r.exited && r.code != arjcode::UserBreak) {
             Existing existing = req.newer ? Existing::IfNewer : terminal ? Existing::Ask : Existing::Keep;
-            m = moveExtracted(stage.path(), dest, req.command == 'e', existing);
+            m = moveExtracted(stage.path(), dest.path, req.command == 'e', existing);
         }
     }
     if (!r.started) {
@@ -160,7 +140,7 @@ int runArj(std::string_view tail) {
     }
     if (!r.exited) return r.signal == SIGINT ? (dieOfInterrupt(), 0) : arjcode::Fatal;
     if (r.code == arjcode::UserBreak) dieOfInterrupt();
-    if (r.code == arjcode::Fatal && ::access(dest.c_str(), W_OK) != 0 && isWriteProtectError(errno))
+    if (r.code == arjcode::Fatal && ::access(dest.path.c_str(), W_OK) != 0 && isWriteProtectError(errno))
         dosexec::exitWithCriticalError(kWriteProtected);
     // What placing the files found: nothing placed is "nothing extracted" (1); a file that
     // could not be placed beside others that were is an error (2), never success.

@@ -1,7 +1,9 @@
 #include "dosargs.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "dospaths.h"
 #include "platform/cmdline.h"
 
 namespace dosprogs {
@@ -66,10 +68,71 @@ std::optional<std::string> passwordRefusal(std::string_view value, std::string_v
     return std::nullopt;
 }
 
+PasswordTaken takePasswordPieces(std::string_view line, const std::vector<Token>& tok, std::size_t at,
+                                 std::string* password, const PasswordPieces& rule) {
+    auto endsPieces = [&](const std::string& t) {
+        return isSwitchWord(t) || (rule.listFilesFollow && isListFileArgument(t));
+    };
+    std::size_t j = at + 1;
+    std::vector<std::size_t> run;
+    while (j < tok.size() && !endsPieces(tok[j].text)) run.push_back(j++);
+    const bool switchFollows = j < tok.size() && isSwitchWord(tok[j].text) &&
+                               !(rule.listFilesFollow && tok[j].text.rfind("-@", 0) == 0);
+    std::size_t take = 0;
+    if (switchFollows) {
+        take = run.size();
+    } else {
+        if (rule.keepBehind > 0) take = run.size() > rule.keepBehind ? run.size() - rule.keepBehind : 0;
+        for (std::size_t k = 0; k < run.size(); ++k)
+            if (rule.startsPath(tok[run[k]].text)) {
+                take = rule.keepBehind > 0 ? std::min(take, k) : k;
+                break;
+            }
+    }
+    for (std::size_t k = 0; k < take; ++k) {
+        const std::size_t piece = run[k];
+        password->append(line.substr(tok[piece - 1].end, tok[piece].begin - tok[piece - 1].end));
+        *password += tok[piece].text;
+    }
+    PasswordTaken out;
+    out.pieces = take;
+    out.refusal = passwordRefusal(*password, rawTokens(line, tok, at, at + take + 1));
+    return out;
+}
+
 bool isSwitchWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 bool hasDrivePrefix(std::string_view text) {
     return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+}
+
+bool startsPath(std::string_view arg) {
+    return hasDrivePrefix(arg) || (!arg.empty() && (arg[0] == '\\' || arg[0] == '/'));
+}
+
+bool isListFileArgument(std::string_view arg) { return !arg.empty() && arg[0] == '@'; }
+
+std::vector<Token> pickTokens(const std::vector<Token>& tokens, const std::vector<std::size_t>& indices) {
+    std::vector<Token> out;
+    out.reserve(indices.size());
+    for (std::size_t i : indices) out.push_back(tokens[i]);
+    return out;
+}
+
+std::size_t archiveArgumentCount(std::string_view line, const std::vector<Token>& args,
+                                 const std::function<bool(const std::string&)>& isFile,
+                                 const std::vector<std::string>& extensions,
+                                 bool (*startsNew)(std::string_view)) {
+    for (std::size_t e = 0; e < args.size(); ++e) {
+        if (e > 0 && startsNew(args[e].text)) break;
+        if (isFile(joinTokens(line, args, 0, e + 1))) return e + 1;
+    }
+    for (std::size_t e = 0; e < args.size(); ++e) {
+        if (e > 0 && startsNew(args[e].text)) break;
+        for (const auto& x : extensions)
+            if (endsWithNoCase(args[e].text, x)) return e + 1;
+    }
+    return 1;
 }
 
 namespace {

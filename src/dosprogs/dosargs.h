@@ -3,6 +3,7 @@
 // remembering where it stood in the line, so that a value the caller wrote with blanks in it
 // (a password, a member name, a directory) can be put back together exactly.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,33 @@ std::string_view rawTokens(std::string_view line, const std::vector<Token>& toke
 // else nothing; the stand-in then ends with its code for bad parameters.
 std::optional<std::string> passwordRefusal(std::string_view value, std::string_view raw);
 
+// The pieces a password with blanks arrives in: the C run-time rule splits "-smy pass" into
+// "-smy" and "pass", and the stand-in cannot tell them from the archive's name by the text
+// alone. The arguments right behind the switch word that are no switch are the password's
+// pieces when another switch follows them; else they are its pieces up to the first one that
+// starts a path (the archive), and none when no argument does.
+struct PasswordPieces {
+    // Where the archive's name begins.
+    bool (*startsPath)(std::string_view arg);
+    // "@list" ends the pieces, and "-@list" behind them is no switch (PKUNZIP's list files
+    // follow the archive).
+    bool listFilesFollow = false;
+    // Arguments always left for the archive and the files behind it; with such a count the
+    // pieces run up to it also when no argument starts a path (PKZIP: the archive and one
+    // file specification).
+    std::size_t keepBehind = 0;
+};
+
+struct PasswordTaken {
+    std::size_t pieces = 0;                // arguments taken behind the switch word
+    std::optional<std::string> refusal;    // the password cannot be used (passwordRefusal)
+};
+
+// Adds to `password` (the text glued to the switch in tokens[at]) the pieces behind it, with
+// the blanks that stood between them, and applies the password rule to the result.
+PasswordTaken takePasswordPieces(std::string_view line, const std::vector<Token>& tokens, std::size_t at,
+                                 std::string* password, const PasswordPieces& rule);
+
 // One switch of a PKZIP-style switch word: a letter (or "&") with the text glued to it.
 struct Switch {
     char letter = 0;        // 'u', 'r', 'P', '&', 'e', 's', 'd', 'b', 'z', '@', ...
@@ -66,5 +94,24 @@ bool isSwitchWord(std::string_view arg);
 
 // True when the text starts with a drive letter and a colon ("c:", "C:\dir").
 bool hasDrivePrefix(std::string_view text);
+
+// True for an argument that begins a new path: "c:...", "\...", "/...".
+bool startsPath(std::string_view arg);
+
+// True for an argument naming a list file: "@c:\tvn.tmp".
+bool isListFileArgument(std::string_view arg);
+
+// The tokens at the given indices, in that order (for joinTokens over the arguments that are
+// no switch: the blanks between them are taken from the line).
+std::vector<Token> pickTokens(const std::vector<Token>& tokens, const std::vector<std::size_t>& indices);
+
+// How many of `args` (the arguments that are no switch, in their order) make the archive's
+// name, whose directory may hold blanks: the fewest that name an existing file (`isFile`),
+// else up to the first that ends in one of `extensions`, else one. The name never runs on past
+// an argument for which `startsNew` is true. `args` must not be empty.
+std::size_t archiveArgumentCount(std::string_view line, const std::vector<Token>& args,
+                                 const std::function<bool(const std::string&)>& isFile,
+                                 const std::vector<std::string>& extensions,
+                                 bool (*startsNew)(std::string_view) = startsPath);
 
 }  // namespace dosprogs

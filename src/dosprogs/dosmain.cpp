@@ -9,12 +9,16 @@
 
 namespace dosprogs {
 
-int dosMain(int argc, char** argv, Runner runner) {
+std::string receiveCommandTail(int argc, char** argv) {
     std::string tail = plat::receivedCommandLine(argc, argv);
     dosexec::forgetCriticalErrorChannel();
     installInterruptHandling();
     plat::DosWorld::instance();
-    int code = runner(tail);
+    return tail;
+}
+
+int dosMain(int argc, char** argv, Runner runner) {
+    int code = runner(receiveCommandTail(argc, argv));
     std::cout.flush();
     return code;
 }

@@ -41,6 +41,18 @@ HostPath toHost(std::string_view text) {
     return hp;
 }
 
+bool namesFile(std::string_view dos) {
+    HostPath hp = toHost(dos);
+    std::error_code ec;
+    return hp.exists() && fs::is_regular_file(hp.path, ec);
+}
+
+bool namesDirectory(std::string_view dos) {
+    HostPath hp = toHost(dos);
+    std::error_code ec;
+    return hp.exists() && fs::is_directory(hp.path, ec);
+}
+
 SpecParts splitSpec(std::string_view text) {
     SpecParts sp;
     std::string t(text);

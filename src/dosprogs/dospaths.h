@@ -26,6 +26,10 @@ struct HostPath {
 // with "/" (or "./", "../") is taken as a host path as it is, for use from a shell.
 HostPath toHost(std::string_view text);
 
+// True when the DOS name is an existing regular file / directory.
+bool namesFile(std::string_view dos);
+bool namesDirectory(std::string_view dos);
+
 // A file specification split into its directory and its name pattern: "c:*.*" → the current
 // directory of drive C: and "*.*"; "c:\dir\" → that directory and "*.*".
 struct SpecParts {

@@ -1,20 +1,28 @@
 #include "lha.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
-#include "dosexec/critical_error.h"
 #include "dospaths.h"
-#include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
 
 namespace dosprogs {
 
 namespace {
 
-constexpr int kWriteProtected = 0;
+// A destination that cannot be made is a warning, as lhasa's own "cannot write" is.
+const StandIn kLha = {.banner = "LHA (lhasa)",
+                      .badCommand = lhacode::Fatal,
+                      .archiveExtension = ".lzh",
+                      .notFoundWords = "Can't find ",
+                      .notFound = lhacode::Fatal,
+                      .destinationFull = lhacode::Warning,
+                      .destinationFailed = lhacode::Warning,
+                      .stagingFailed = lhacode::Fatal};
 
 }  // namespace
 
@@ -55,46 +63,23 @@ const std::vector<CodeRow>& lhaExitTable() {
 }
 
 int runLha(std::string_view tail) {
-    setInterruptExitCode(-1);
+    announce(kLha);
     ExtractRequest req = parseLha(tail);
-    std::cout << "LHA (lhasa)\n";
-    if (!req.error.empty() || !req.unknownSwitches.empty()) {
-        std::cout << (req.error.empty() ? "Unknown switch: " + req.unknownSwitches.front() : req.error)
-                  << "\n";
-        return lhacode::Fatal;
-    }
-    HostPath arch = toHost(req.archive);
-    std::error_code ec;
-    if (!arch.exists() && fs::path(req.archive).extension().empty()) {
-        HostPath withExt = toHost(req.archive + ".lzh");
-        if (withExt.exists()) arch = withExt;
-    }
-    if (!arch.exists() || !fs::is_regular_file(arch.path, ec)) {
-        std::cout << "Can't find " << req.archive << "\n";
-        return lhacode::Fatal;
-    }
-    if (!looksLikeLha(arch.path)) {
+    if (auto refused = refuseRequest(kLha, requestError(req), req.password)) return *refused;
+    int code = 0;
+    std::optional<fs::path> archive = findArchive(kLha, req.archive, &code);
+    if (!archive) return code;
+    if (!looksLikeLha(*archive)) {
         std::cout << req.archive << " is not an LHA archive.\n";
         return lhacode::Fatal;
     }
-    fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
-                                            : toHost(req.destination).path;
-    int why = prepareDestination(dest);
-    if (why != 0) {
-        std::cout << "Can't write to " << (req.destination.empty() ? dest.string() : req.destination)
-                  << ": " << std::strerror(why) << "\n";
-        if (isWriteProtectError(why)) dosexec::exitWithCriticalError(kWriteProtected);
-        return lhacode::Warning;
-    }
-    PrivateDir work(dest, "lha");
-    if (!work.ok()) {
-        std::cout << "Can't write to " << dest.string() << ": " << std::strerror(work.error()) << "\n";
-        if (isWriteProtectError(work.error())) dosexec::exitWithCriticalError(kWriteProtected);
-        return work.error() == ENOSPC ? lhacode::Warning : lhacode::Fatal;
-    }
+    const Destination dest = destinationOf(req.destination);
+    if (auto refused = refuseDestination(kLha, dest)) return *refused;
+    PrivateDir work(dest.path, "lha");
+    if (!work.ok()) return stagingRefused(kLha, dest, work.error());
     ToolCall c;
     c.program = "lha";
-    c.args = lhasaArguments(req, arch.path.string(), work.path().string());
+    c.args = lhasaArguments(req, archive->string(), work.path().string());
     c.input = ToolCall::Input::Null;   // the private directory is empty: lhasa has nothing to ask
     c.newSession = true;
     c.output = ToolCall::Output::Discard;   // it names the private directory; we list the files
@@ -105,13 +90,13 @@ int runLha(std::string_view tail) {
     }
     if (!r.exited && r.signal == SIGINT) dieOfInterrupt();
     Existing existing = req.newer ? Existing::IfNewer : Existing::Ask;
-    MoveResult m = moveExtracted(work.path(), dest, req.command == 'e', existing);
+    MoveResult m = moveExtracted(work.path(), dest.path, req.command == 'e', existing);
     std::cout << m.moved << " file(s) restored";
     if (m.kept) std::cout << ", " << m.kept << " existing file(s) kept";
     if (m.refused) std::cout << ", " << m.refused << " unsafe name(s) or link(s) left out";
     std::cout << ".\n";
     if (!r.exited) return lhacode::Fatal;
-    int code = mapExitCode(lhaExitTable(), r.code, lhacode::Fatal);
+    code = mapExitCode(lhaExitTable(), r.code, lhacode::Fatal);
     if (code == lhacode::Ok && m.failed > 0) code = m.lastErrno == ENOSPC ? lhacode::Warning : lhacode::Fatal;
     if (code == lhacode::Ok && m.tooLong > 0) code = lhacode::Fatal;   // as any file not placed
     return code;

@@ -15,12 +15,13 @@
 
 #include "arcextract.h"
 #include "dosargs.h"
-#include "dosexec/critical_error.h"
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
 #include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
+#include "toolreports.h"
 #include "zipfile.h"
 #include "zipnames.h"
 
@@ -37,9 +38,8 @@ const std::vector<SwitchSpec>& pkunzipSwitches() {
     return t;
 }
 
-bool startsPath(const std::string& t) {
-    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/'));
-}
+// A password's pieces end at the archive; list files follow it ("@list", "-@list").
+const PasswordPieces kPasswordPieces{startsPath, true, 0};
 
 bool applySwitch(const Switch& sw, PkunzipRequest* req) {
     switch (sw.letter) {
@@ -59,20 +59,8 @@ bool applySwitch(const Switch& sw, PkunzipRequest* req) {
     }
 }
 
-bool isExistingFile(const std::string& dos) {
-    HostPath hp = toHost(dos);
-    std::error_code ec;
-    return hp.exists() && fs::is_regular_file(hp.path, ec);
-}
-
-bool isExistingDir(const std::string& dos) {
-    HostPath hp = toHost(dos);
-    std::error_code ec;
-    return hp.exists() && fs::is_directory(hp.path, ec);
-}
-
 bool looksLikeDir(const std::string& s) {
-    return (!s.empty() && (s.back() == '\\' || s.back() == '/')) || isExistingDir(s) ||
+    return (!s.empty() && (s.back() == '\\' || s.back() == '/')) || namesDirectory(s) ||
            (s.size() == 2 && hasDrivePrefix(s));
 }
 
@@ -97,62 +85,24 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
             if (sw.letter == 's') hadPassword = true;
         }
         if (!hadPassword || !pos.empty()) continue;
-        // Pieces of a password with blanks: the arguments behind it up to the archive.
-        std::size_t j = i + 1;
-        std::vector<std::size_t> run;
-        while (j < tok.size() && !isSwitchWord(tok[j].text) && tok[j].text[0] != '@') run.push_back(j++);
-        std::size_t take = 0;
-        if (j < tok.size() && isSwitchWord(tok[j].text) && tok[j].text.rfind("-@", 0) != 0) {
-            take = run.size();
-        } else {
-            for (std::size_t k = 0; k < run.size(); ++k)
-                if (startsPath(tok[run[k]].text)) {
-                    take = k;
-                    break;
-                }
-        }
-        for (std::size_t k = 0; k < take; ++k) {
-            std::size_t at = run[k];
-            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
-            *req.password += tok[at].text;
-        }
-        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
-            req.error = *why;
+        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, kPasswordPieces);
+        if (taken.refusal) {
+            req.error = *taken.refusal;
             return req;
         }
-        i += take;
+        i += taken.pieces;
     }
     if (pos.empty()) {
         if (req.error.empty()) req.error = "No archive named.";
         return req;
     }
-    auto join = [&](std::size_t a, std::size_t b) {   // positionals [a, b)
-        std::string s;
-        for (std::size_t k = a; k < b; ++k) {
-            if (k > a) s += std::string(tail.substr(tok[pos[k - 1]].end, tok[pos[k]].begin - tok[pos[k - 1]].end));
-            s += tok[pos[k]].text;
-        }
-        return s;
-    };
+    const std::vector<Token> args = pickTokens(tok, pos);
+    auto join = [&](std::size_t a, std::size_t b) { return joinTokens(tail, args, a, b); };
     // The archive: the shortest run of arguments that names an existing file; else up to an
     // argument ending in ".zip" or ".exe"; else the first argument.
-    std::size_t archEnd = 0;
-    bool found = false;
-    for (std::size_t e = 0; e < pos.size() && !found; ++e) {
-        if (e > 0 && startsPath(tok[pos[e]].text)) break;
-        if (isExistingFile(join(0, e + 1)) || isExistingFile(join(0, e + 1) + ".zip")) {
-            archEnd = e;
-            found = true;
-        }
-    }
-    if (!found)
-        for (std::size_t e = 0; e < pos.size(); ++e) {
-            if (e > 0 && startsPath(tok[pos[e]].text)) break;
-            if (endsWithNoCase(tok[pos[e]].text, ".zip") || endsWithNoCase(tok[pos[e]].text, ".exe")) {
-                archEnd = e;
-                break;
-            }
-        }
+    const std::size_t archEnd =
+        archiveArgumentCount(tail, args, [](const std::string& n) { return namesFile(n) || namesFile(n + ".zip"); },
+                             {".zip", ".exe"}) - 1;
     req.archive = join(0, archEnd + 1);
     std::size_t r0 = archEnd + 1, n = pos.size();
     if (r0 >= n) return req;
@@ -241,29 +191,35 @@ namespace {
 
 constexpr std::size_t kNamesPerCall = 5000;
 
-// What unzip's report says about an extraction run.
-bool somethingExtracted(const std::string& output) {
-    for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
-        if (output.find(done) != std::string::npos) return true;
-    return false;
-}
-bool membersSkippedForPassword(const std::string& output) {
-    return output.find("incorrect password") != std::string::npos ||
-           output.find("unable to get password") != std::string::npos;
-}
+const StandIn kPkunzip = {.banner = "PKUNZIP (Info-ZIP unzip)",
+                          .interruptCode = pkunzipcode::Interrupted,
+                          .badCommand = pkunzipcode::BadCommand,
+                          .archiveExtension = ".zip",
+                          .notFoundWords = "File not found: ",
+                          .notFound = pkunzipcode::NotFound,
+                          .destinationFull = pkunzipcode::DiskFull,
+                          .destinationFailed = pkunzipcode::BadCommand,
+                          .destinationWords = "Can't create ",
+                          .stagingFailed = pkunzipcode::BadCommand};
 
-// unzip's own code does not always say whether anything was restored: it ends with a warning
-// (1) when it only made a directory entry and skipped every file for the password, and with
-// "password needed" (5) although the members without a password were restored. PKUNZIP says
-// 11 only when nothing was restored, and 1 when some members were skipped.
-int adjustForPasswordSkips(int code, const std::string& output) {
-    const bool extracted = somethingExtracted(output);
-    if (code == pkunzipcode::Warning && !extracted && membersSkippedForPassword(output))
+}  // namespace
+
+int adjustForPasswordSkips(int code, const UnzipReport& report) {
+    if (code == pkunzipcode::Warning && !report.extracted && report.passwordSkips)
         return pkunzipcode::NothingDone;
-    if (code == pkunzipcode::NothingDone && extracted && membersSkippedForPassword(output))
+    if (code == pkunzipcode::NothingDone && report.extracted && report.passwordSkips)
         return pkunzipcode::Warning;
     return code;
 }
+
+int pkunzipCodeForRun(int unzipCode, bool encryptedWithoutPassword, const UnzipReport& report) {
+    int code = adjustForPasswordSkips(pkunzipCodeFor(unzipCode, true, encryptedWithoutPassword), report);
+    // A name the file system cannot hold makes unzip end with "disk full".
+    if (code == pkunzipcode::DiskFull && report.onlyNameTooLong()) code = pkunzipcode::Warning;
+    return code;
+}
+
+namespace {
 
 int codeOf(const ToolResult& r, bool exists, bool encNoPw) {
     if (!r.started) {
@@ -302,9 +258,6 @@ int writeMemberList(const fs::path& archive, const std::string& listDos) {
     std::cout << ml.names.size() << " name(s) written to " << listDos << "\n";
     return code;
 }
-
-// DOS critical error "write-protected disk".
-constexpr int kWriteProtected = 0;
 
 // Why a member extracted into the staging directory is not taken over.
 enum class Check { Good, Incomplete, BadCrc, WrongPassword, Unknown };
@@ -440,14 +393,9 @@ public:
     // while unzip goes on with the next one. Anything else on the line leaves the file to
     // placeRest().
     void onLine(const std::string& line) {
-        std::size_t colon = line.find(": ");
-        if (colon == std::string::npos) return;
-        std::string word = line.substr(0, colon);
-        word.erase(0, word.find_first_not_of(' '));
-        if (word != "inflating" && word != "extracting" && word != "exploding" && word != "unshrinking")
-            return;
-        std::string rel = line.substr(colon + 2);
-        while (!rel.empty() && (rel.back() == ' ' || rel.back() == '\r')) rel.pop_back();
+        std::optional<std::string> finished = finishedMember(line);
+        if (!finished) return;
+        const std::string& rel = *finished;
         const std::vector<std::size_t>* c = index_.find(rel);
         struct stat st {};
         // A path more than one member may take is placed at the end only: unzip may still
@@ -548,11 +496,7 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
             ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            for (ssize_t off = 0; off < n;) {
-                ssize_t w = ::write(realOut, buf + off, std::size_t(n - off));
-                if (w <= 0) break;
-                off += w;
-            }
+            writeAll(realOut, buf, std::size_t(n));
             report.append(buf, std::size_t(n));
             pending.append(buf, std::size_t(n));
             std::size_t start = 0, nl;
@@ -578,42 +522,21 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
     return r;
 }
 
-// A staging directory that could not be made or written, as the DOS program would see it.
-[[noreturn]] void endWriteProtected(const std::string& what, int err) {
-    std::cout << "Can't write to " << what << ": " << std::strerror(err) << "\n";
-    dosexec::exitWithCriticalError(kWriteProtected);
-}
-
 }  // namespace
 
 int runPkunzip(std::string_view tail) {
-    setInterruptExitCode(pkunzipcode::Interrupted);
+    announce(kPkunzip);
     PkunzipRequest req = parsePkunzip(tail);
-    std::cout << "PKUNZIP (Info-ZIP unzip)\n";
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return pkunzipcode::BadCommand;
-    }
-    std::string password = req.password.value_or("");
-    if (!password.empty() && !passwordOptionValue(password)) {
-        std::cout << "A password holding a double quote cannot be used.\n";
-        return pkunzipcode::BadCommand;
-    }
-    HostPath arch = toHost(req.archive);
+    if (auto refused = refuseRequest(kPkunzip, req.error, req.password)) return *refused;
+    const std::string password = req.password.value_or("");
+    int code = 0;
+    std::optional<fs::path> found = findArchive(kPkunzip, req.archive, &code);
+    if (!found) return code;
     std::error_code ec;
-    if ((!arch.exists() || fs::is_directory(arch.path, ec)) &&
-        fs::path(req.archive).extension().empty()) {
-        HostPath withExt = toHost(req.archive + ".zip");
-        if (withExt.exists()) arch = withExt;
-    }
-    if (!arch.exists() || !fs::is_regular_file(arch.path, ec)) {
-        std::cout << "File not found: " << req.archive << "\n";
-        return pkunzipcode::NotFound;
-    }
 
     // A volume set made by PKZIP "-&" is joined into one archive first.
     std::optional<PrivateDir> joinDir;
-    fs::path archive = arch.path;
+    fs::path archive = *found;
     std::vector<fs::path> volumes = neededVolumes(archive);
     if (!volumes.empty()) {
         for (const auto& v : volumes) {
@@ -659,15 +582,9 @@ int runPkunzip(std::string_view tail) {
         std::cout << "No files named in the list.\n";
         return pkunzipcode::NothingDone;
     }
-    fs::path dest = req.destination.empty() ? plat::DosWorld::instance().currentHostDirectory()
-                                            : toHost(req.destination).path;
-    std::string destText = req.destination.empty() ? dest.string() : req.destination;
-    int why = prepareDestination(dest);
-    if (why != 0) {
-        if (isWriteProtectError(why)) endWriteProtected(destText, why);
-        std::cout << "Can't create " << destText << ": " << std::strerror(why) << "\n";
-        return why == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-    }
+    const Destination destination = destinationOf(req.destination);
+    if (auto refused = refuseDestination(kPkunzip, destination)) return *refused;
+    const fs::path& dest = destination.path;
     const bool junk = !req.directories;
     std::set<std::string> nameSet(names.begin(), names.end());
     if (facts.centralRead)
@@ -683,12 +600,7 @@ int runPkunzip(std::string_view tail) {
     // checked members are then moved into place.
     std::optional<PrivateDir> stage;
     stage.emplace(dest, "pkunzip");
-    if (!stage->ok()) {
-        int e = stage->error();
-        if (isWriteProtectError(e)) endWriteProtected(destText, e);
-        std::cout << "Can't write to " << destText << ": " << std::strerror(e) << "\n";
-        return e == ENOSPC ? pkunzipcode::DiskFull : pkunzipcode::BadCommand;
-    }
+    if (!stage->ok()) return stagingRefused(kPkunzip, destination, stage->error());
     fs::path archiveAbs = fs::absolute(archive, ec);
     // Entries that are directories only by their MS-DOS attribute would become empty files.
     std::vector<std::string> excluded;
@@ -721,14 +633,10 @@ int runPkunzip(std::string_view tail) {
             call.stderrToOutput = true;   // unzip reports skipped members on standard error
             return runTool(call);
         }();
-        int code = adjustForPasswordSkips(codeOf(r, true, encNoPw), r.output);
-        passwordSkips = passwordSkips || membersSkippedForPassword(r.output);
-        // A name the file system cannot hold makes unzip end with "disk full".
-        if (code == pkunzipcode::DiskFull && r.output.find("File name too long") != std::string::npos &&
-            r.output.find("No space left") == std::string::npos) {
-            nameTooLong = true;
-            code = pkunzipcode::Warning;
-        }
+        const UnzipReport report = readUnzipReport(r.output);
+        int code = r.started && r.exited ? pkunzipCodeForRun(r.code, encNoPw, report) : codeOf(r, true, encNoPw);
+        passwordSkips = passwordSkips || report.passwordSkips;
+        nameTooLong = nameTooLong || (code == pkunzipcode::Warning && report.onlyNameTooLong());
         if (code != pkunzipcode::Interrupted) {
             if (facts.centralRead) {
                 staged.placeRest(r.exited && r.code == 0);
@@ -747,7 +655,7 @@ int runPkunzip(std::string_view tail) {
     out.finish();
     stage.reset();
     const MoveResult& m = tally.placed;
-    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destText, m.lastErrno);
+    if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destination.text, m.lastErrno);
     // Passwords: members a wrong password fails on are never restored. Nothing restored for
     // that reason gives 11, some members restored 1.
     bool passwordTrouble = tally.passwordFailed > 0 || passwordSkips;

@@ -52,6 +52,21 @@ inline constexpr int Ok = 0, Warning = 1, BadZip = 3, NotFound = 9, BadCommand =
 // password was given to an archive with encrypted members.
 int pkunzipCodeFor(int unzipCode, bool archiveExists, bool encryptedWithoutPassword);
 
+struct UnzipReport;
+
+// unzip's own code does not always say whether anything was restored: it ends with a warning
+// (1) when it only made a directory entry and skipped every file for the password, and with
+// "password needed" (5) although the members without a password were restored. PKUNZIP says
+// 11 only when nothing was restored, and 1 when some members were skipped. `code` is the
+// errorlevel pkunzipCodeFor gave; the report is unzip's (toolreports.h).
+int adjustForPasswordSkips(int code, const UnzipReport& report);
+
+// PKUNZIP's errorlevel for one unzip run on an existing archive that ended with `unzipCode`,
+// corrected by its report: the password skips above, and a name the file system cannot hold
+// (unzip then says "disk full") is a warning for that member. Placing the members may correct
+// it further (runPkunzip).
+int pkunzipCodeForRun(int unzipCode, bool encryptedWithoutPassword, const UnzipReport& report);
+
 // Names of a list file made into calls of at most `perCall` literal unzip patterns.
 std::vector<std::vector<std::string>> literalNameChunks(const std::vector<std::string>& names,
                                                         std::size_t perCall);

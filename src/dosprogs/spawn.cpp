@@ -23,17 +23,6 @@ namespace dosprogs {
 
 namespace {
 
-// Writes all of buf to fd (the DOS box); errors end it quietly.
-void writeAll(int fd, const char* buf, std::size_t len) {
-    while (len > 0) {
-        ssize_t w = ::write(fd, buf, len);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        buf += w;
-        len -= std::size_t(w);
-    }
-}
-
 volatile sig_atomic_t g_signal = 0;
 int g_wakePipe[2] = {-1, -1};
 std::map<int, std::function<void()>>& cleanups() {
@@ -72,6 +61,17 @@ void closeFd(int& fd) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const char* buf, std::size_t len) {
+    while (len > 0) {
+        ssize_t w = ::write(fd, buf, len);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        buf += w;
+        len -= std::size_t(w);
+    }
+    return true;
+}
 
 std::vector<std::string> toolEnvironment(const ToolCall& call) {
     std::vector<std::string> env;

@@ -7,6 +7,7 @@
 // the running tool at once (SIGTERM to its process group, SIGKILL soon after), run the
 // registered clean-ups and then end this process by the same signal, so that TVNDEXIN sees a
 // program ended by Ctrl-C. A tool also gets SIGTERM when the stand-in dies in any other way.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct ToolResult {
     std::string output;                  // captured standard output
     bool ok() const { return exited && code == 0; }
 };
+
+// Writes all of buf to fd (the DOS box, a pipe, a file), going on after a signal. False (errno
+// set) when a write failed; the DOS box's callers end quietly then.
+bool writeAll(int fd, const char* buf, std::size_t len);
 
 // Builds the environment a tool gets (tests look at it without starting anything).
 std::vector<std::string> toolEnvironment(const ToolCall& call);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "spawn.h"
+#include "zipfile.h"
 
 namespace dosprogs {
 
@@ -19,83 +20,16 @@ namespace {
 
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 
-std::uint64_t le(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-bool readAt(int fd, std::uint64_t at, std::size_t n, std::string* out) {
-    out->resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, out->data() + got, n - got, off_t(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += std::size_t(r);
-    }
-    return true;
-}
-
-struct Central {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    bool ok = false;
-    bool volume = false;   // part of a split set
-};
-
-// Where the central directory is, from the end record (and its Zip64 form when the end record
-// says so).
-Central findCentral(int fd, std::uint64_t fileSize) {
-    Central c;
-    std::uint64_t tail = std::min<std::uint64_t>(fileSize, 65535 + 22);
-    std::string buf;
-    if (tail < 22 || !readAt(fd, fileSize - tail, tail, &buf)) return c;
-    const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
-    std::size_t at = std::string::npos;
-    for (std::size_t i = buf.size() - 22 + 1; i-- > 0;)
-        if (le(b + i, 4) == 0x06054b50) {
-            at = i;
-            break;
-        }
-    if (at == std::string::npos) return c;
-    const unsigned char* e = b + at;
-    std::uint64_t endAt = fileSize - tail + at;
-    c.volume = le(e + 4, 2) != 0 || le(e + 6, 2) != 0;
-    c.size = le(e + 12, 4);
-    c.offset = le(e + 16, 4);
-    if ((c.size == 0xFFFFFFFF || c.offset == 0xFFFFFFFF) && endAt >= 20) {
-        std::string loc, rec;
-        if (!readAt(fd, endAt - 20, 20, &loc)) return c;
-        const auto* l = reinterpret_cast<const unsigned char*>(loc.data());
-        if (le(l, 4) != 0x07064b50) return c;
-        if (!readAt(fd, le(l + 8, 8), 56, &rec)) return c;
-        const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
-        if (le(r, 4) != 0x06064b50) return c;
-        c.volume = le(r + 16, 4) != 0 || le(r + 20, 4) != 0;
-        c.size = le(r + 40, 8);
-        c.offset = le(r + 48, 8);
-    }
-    c.ok = c.offset + c.size <= fileSize;
-    return c;
-}
-
 // The local header offset of a central entry (from its Zip64 extra field when it is too big).
 std::uint64_t localOffset(const unsigned char* e, std::size_t nameLen, std::size_t extraLen) {
-    std::uint64_t off = le(e + 42, 4);
+    std::uint64_t off = le32(e + 42);
     if (off != 0xFFFFFFFF) return off;
-    const unsigned char* x = e + 46 + nameLen;
-    for (std::size_t i = 0; i + 4 <= extraLen;) {
-        std::size_t id = le(x + i, 2), len = le(x + i + 2, 2);
-        if (id == 0x0001) {
-            // Zip64 extra: the sizes come first, each only when its header field is full.
-            std::size_t skip = 0;
-            if (le(e + 24, 4) == 0xFFFFFFFF) skip += 8;
-            if (le(e + 20, 4) == 0xFFFFFFFF) skip += 8;
-            if (skip + 8 <= len) return le(x + i + 4 + skip, 8);
-        }
-        i += 4 + len;
-    }
+    auto zip64 = extraBlock({reinterpret_cast<const char*>(e + 46 + nameLen), extraLen}, 0x0001);
+    // The sizes come first, each only when its header field is full.
+    std::size_t skip = 0;
+    if (le32(e + 24) == 0xFFFFFFFF) skip += 8;
+    if (le32(e + 20) == 0xFFFFFFFF) skip += 8;
+    if (zip64 && skip + 8 <= zip64->size()) return le64(reinterpret_cast<const unsigned char*>(zip64->data()) + skip);
     return off;
 }
 
@@ -128,34 +62,35 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail();
-    Central c = findCentral(fd, std::uint64_t(st.st_size));
-    if (c.volume) {
+    const ZipEnd c = readZipEnd(fd);
+    if (c.found && c.isVolume()) {
         ::close(fd);
         return 0;
     }
     std::string dir;
-    if (!c.ok || !readAt(fd, c.offset, c.size, &dir)) {
+    if (!c.found || c.centralOffset + c.centralSize > std::uint64_t(st.st_size) ||
+        !readExactlyAt(fd, c.centralOffset, std::size_t(c.centralSize), &dir)) {
         errno = 0;
         return fail();
     }
     const auto* b = reinterpret_cast<const unsigned char*>(dir.data());
     int marked = 0;
-    for (std::size_t i = 0; i + 46 <= dir.size() && le(b + i, 4) == 0x02014b50;) {
+    for (std::size_t i = 0; i + 46 <= dir.size() && le32(b + i) == 0x02014b50;) {
         const unsigned char* e = b + i;
-        std::size_t nameLen = le(e + 28, 2), extraLen = le(e + 30, 2), commentLen = le(e + 32, 2);
+        std::size_t nameLen = le16(e + 28), extraLen = le16(e + 30), commentLen = le16(e + 32);
         if (i + 46 + nameLen + extraLen + commentLen > dir.size()) break;
-        auto flags = std::uint16_t(le(e + 8, 2));
+        auto flags = le16(e + 8);
         std::string_view name(dir.data() + i + 46, nameLen);
         if (bool(flags & kUtf8Flag) != mark && isNonAsciiUtf8(name)) {
             // The local header first: a break between the two leaves the central directory,
             // which readers go by, as it was.
             std::uint64_t local = localOffset(e, nameLen, extraLen);
             std::string lh;
-            if (readAt(fd, local, 30, &lh) && le(reinterpret_cast<const unsigned char*>(lh.data()), 4) == 0x04034b50) {
-                auto lflags = std::uint16_t(le(reinterpret_cast<const unsigned char*>(lh.data()) + 6, 2));
+            if (readExactlyAt(fd, local, 30, &lh) && le32(reinterpret_cast<const unsigned char*>(lh.data())) == 0x04034b50) {
+                auto lflags = le16(reinterpret_cast<const unsigned char*>(lh.data()) + 6);
                 if (!writeFlags(fd, local + 6, withMark(lflags, mark))) return fail();
             }
-            if (!writeFlags(fd, c.offset + i + 8, withMark(flags, mark))) return fail();
+            if (!writeFlags(fd, c.centralOffset + i + 8, withMark(flags, mark))) return fail();
             ++marked;
         }
         i += 46 + nameLen + extraLen + commentLen;

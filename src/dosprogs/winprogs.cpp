@@ -11,10 +11,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "dosmain.h"
 #include "dospaths.h"
-#include "dosexec/critical_error.h"
 #include "platform/dospath.h"
-#include "platform/launcher.h"
 #include "platform/msgbox.h"
 #include "spawn.h"
 
@@ -26,14 +25,6 @@ bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
-}
-
-std::string start(int argc, char** argv) {
-    std::string tail = plat::receivedCommandLine(argc, argv);
-    dosexec::forgetCriticalErrorChannel();
-    installInterruptHandling();
-    plat::DosWorld::instance();
-    return tail;
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ void tellFailure(const std::string& program, const std::string& text) {
 }
 
 int runCommandCom(int argc, char** argv) {
-    start(argc, argv);
+    receiveCommandTail(argc, argv);
     fs::path dir = plat::DosWorld::instance().currentHostDirectory();
     const char* shell = std::getenv("SHELL");
     std::vector<std::string> cmd = terminalCommand(shell ? shell : "");
@@ -88,7 +79,7 @@ int runCommandCom(int argc, char** argv) {
 }
 
 int runOpener(int argc, char** argv, const char* programName) {
-    std::string file = windowsFileArgument(start(argc, argv));
+    std::string file = windowsFileArgument(receiveCommandTail(argc, argv));
     if (file.empty()) {
         tellFailure(programName, "No file was given to open.");
         return 1;
@@ -116,7 +107,7 @@ int runOpener(int argc, char** argv, const char* programName) {
 }
 
 int runWinhelp(int argc, char** argv) {
-    std::string file = windowsFileArgument(start(argc, argv));
+    std::string file = windowsFileArgument(receiveCommandTail(argc, argv));
     HostPath hp = toHost(file);
     std::error_code ec;
     if (file.empty() || !hp.exists() || !fs::is_regular_file(hp.path, ec)) {

@@ -13,6 +13,7 @@
 #include "infozip.h"
 #include "platform/dospath.h"
 #include "spawn.h"
+#include "standin.h"
 #include "zipfile.h"
 
 namespace dosprogs {
@@ -35,32 +36,6 @@ const std::vector<CodeRow>& zipfixExitTable() {
 }
 
 bool sfxSupportsMethod(int method) { return method == 0 || method == 8; }
-
-std::vector<std::string> damagedMembers(const std::string& out) {
-    std::vector<std::string> bad;
-    std::size_t i = 0;
-    while (i < out.size()) {
-        std::size_t nl = out.find('\n', i);
-        if (nl == std::string::npos) nl = out.size();
-        std::string line = out.substr(i, nl - i);
-        i = nl + 1;
-        std::size_t at = line.find("testing: ");
-        if (at == std::string::npos) continue;
-        std::string rest = line.substr(at + 9);
-        // "NAME   OK" / "NAME   bad CRC 1234 (should be 5678)" / "NAME  error: ..."
-        static const char* kBad[] = {"  bad CRC", "  error", "  invalid compressed data",
-                                     "  unexpected end", "  bad zipfile offset"};
-        for (const char* marker : kBad) {
-            std::size_t m = rest.rfind(marker);
-            if (m == std::string::npos) continue;
-            std::string name = rest.substr(0, m);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
-            if (!name.empty()) bad.push_back(name);
-            break;
-        }
-    }
-    return bad;
-}
 
 namespace {
 
@@ -94,35 +69,11 @@ std::string firstSource(std::string_view tail, std::string* rest, bool* reverse)
         pos.push_back(i);
     }
     if (pos.empty()) return {};
-    auto join = [&](std::size_t a, std::size_t b) {
-        std::string s;
-        for (std::size_t k = a; k < b; ++k) {
-            if (k > a) s += std::string(tail.substr(tok[pos[k - 1]].end, tok[pos[k]].begin - tok[pos[k - 1]].end));
-            s += tok[pos[k]].text;
-        }
-        return s;
-    };
-    std::size_t end = 0;
-    bool found = false;
-    for (std::size_t e = 0; e < pos.size() && !found; ++e) {
-        if (e > 0 && hasDrivePrefix(tok[pos[e]].text)) break;
-        HostPath hp = toHost(join(0, e + 1));
-        std::error_code ec;
-        if (hp.exists() && fs::is_regular_file(hp.path, ec)) {
-            end = e;
-            found = true;
-        }
-    }
-    if (!found)
-        for (std::size_t e = 0; e < pos.size(); ++e) {
-            if (e > 0 && hasDrivePrefix(tok[pos[e]].text)) break;
-            if (endsWithNoCase(tok[pos[e]].text, ".zip") || endsWithNoCase(tok[pos[e]].text, ".exe")) {
-                end = e;
-                break;
-            }
-        }
-    if (rest) *rest = join(end + 1, pos.size());
-    return join(0, end + 1);
+    const std::vector<Token> args = pickTokens(tok, pos);
+    // The second path (the destination) is the one that starts with a drive letter.
+    const std::size_t n = archiveArgumentCount(tail, args, namesFile, {".zip", ".exe"}, hasDrivePrefix);
+    if (rest) *rest = joinTokens(tail, args, n, args.size());
+    return joinTokens(tail, args, 0, n);
 }
 
 }  // namespace
@@ -136,8 +87,7 @@ Zip2exeRequest parseZip2exe(std::string_view tail) {
 }
 
 int runPkzipfix(std::string_view tail) {
-    setInterruptExitCode(zipfixcode::Interrupted);
-    std::cout << "PKZIPFIX (Info-ZIP zip -FF)\n";
+    announce({.banner = "PKZIPFIX (Info-ZIP zip -FF)", .interruptCode = zipfixcode::Interrupted});
     std::string rest;
     std::string source = firstSource(tail, &rest, nullptr);
     HostPath src = toHost(source);
@@ -220,13 +170,12 @@ int runPkzipfix(std::string_view tail) {
 }
 
 int runZip2exe(std::string_view tail) {
-    setInterruptExitCode(zip2execode::Interrupted);
-    std::cout << "ZIP2EXE (Info-ZIP unzipsfx)\n";
+    const StandIn zip2exe = {.banner = "ZIP2EXE (Info-ZIP unzipsfx)",
+                             .interruptCode = zip2execode::Interrupted,
+                             .badCommand = zip2execode::CannotOpen};
+    announce(zip2exe);
     Zip2exeRequest req = parseZip2exe(tail);
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return zip2execode::CannotOpen;
-    }
+    if (auto refused = refuseRequest(zip2exe, req.error, std::nullopt)) return *refused;
     HostPath src = toHost(req.source);
     std::error_code ec;
     if (!src.exists() || !fs::is_regular_file(src.path, ec) || ::access(src.path.c_str(), R_OK) != 0) {

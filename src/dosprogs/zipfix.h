@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exitmap.h"
+#include "toolreports.h"   // damagedMembers
 
 namespace dosprogs {
 
@@ -35,9 +36,6 @@ Zip2exeRequest parseZip2exe(std::string_view tail);
 
 // Member methods the self-extractor stub can extract.
 bool sfxSupportsMethod(int method);
-
-// Names unzip's test output shows as damaged ("testing: NAME  bad CRC ...").
-std::vector<std::string> damagedMembers(const std::string& unzipTestOutput);
 
 int runPkzipfix(std::string_view tail);
 int runZip2exe(std::string_view tail);

@@ -64,13 +64,6 @@ const std::array<std::uint32_t, 256>& crcTable() {
     return t;
 }
 
-std::uint16_t le16(const std::string& s, std::size_t at) {
-    return std::uint16_t((unsigned char)s[at] | ((unsigned char)s[at + 1] << 8));
-}
-std::uint32_t le32(const std::string& s, std::size_t at) {
-    return std::uint32_t(le16(s, at)) | (std::uint32_t(le16(s, at + 2)) << 16);
-}
-
 }  // namespace
 
 bool isValidUtf8(std::string_view s) {
@@ -119,21 +112,13 @@ std::string unzipOemName(std::string_view raw) {
 }
 
 std::string unicodePathOf(const ZipEntry& e) {
-    const std::string& x = e.extra;
-    std::size_t p = 0;
-    while (p + 4 <= x.size()) {
-        std::uint16_t id = le16(x, p), len = le16(x, p + 2);
-        if (p + 4 + len > x.size()) break;
-        if (id == 0x7075 && len >= 5 && x[p + 4] == 1) {
-            std::uint32_t want = le32(x, p + 5);
-            if (crc32Update(0, e.name.data(), e.name.size()) == want) {
-                std::string u = x.substr(p + 9, len - 5);
-                if (isValidUtf8(u)) return u;
-            }
-        }
-        p += 4 + len;
-    }
-    return {};
+    // Version 1, the CRC of the header's name (a name changed since is not taken), the name.
+    auto b = extraBlock(e.extra, 0x7075);
+    if (!b || b->size() < 5 || (*b)[0] != 1) return {};
+    if (crc32Update(0, e.name.data(), e.name.size()) != le32(reinterpret_cast<const unsigned char*>(b->data() + 1)))
+        return {};
+    std::string u(b->substr(5));
+    return isValidUtf8(u) ? u : std::string();
 }
 
 std::string restoredName(const ZipEntry& e) {

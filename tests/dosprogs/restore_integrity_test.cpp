@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dosprogs/utf8flag.h"
+#include "dosprogs/zipfile.h"
 #include "dosprogs/zipnames.h"
 #include "e2e_support.h"
 #include "lzh_writer.h"
@@ -375,6 +377,33 @@ TEST_F(RestoreIntegrity, ArchivesOfOtherTools) {
     EXPECT_EQ(r.code, 3) << r.output;
     EXPECT_NE(r.output.find("LZMA"), std::string::npos) << r.output;
     EXPECT_TRUE(entriesBelow(c / "out" / "lzma").empty());
+}
+
+// The end record is read once for every use: the facts a restore goes by and the UTF-8 marks a
+// backup sets find the same central directory, Zip64 (disk 0xFFFF) and a comment holding an
+// end record's signature included.
+TEST_F(RestoreIntegrity, OneEndRecordReaderServesFactsAndMarks) {
+    const std::string name = "gr\xc3\xbcn.txt";
+    std::string comment = "PK\x05\x06 looks like an end record";
+    std::string plain = zipBytes({{name, "g"}, {"A.TXT", "a"}});
+    plain.replace(plain.size() - 2, 2, std::string{char(comment.size()), 0} + comment);
+    writeFile(c / "bk" / "comment.zip", plain);
+    writeZip("z64.zip", {{name, "g"}, {"A.TXT", "a"}}, true);
+    for (const char* file : {"comment.zip", "z64.zip"}) {
+        SCOPED_TRACE(file);
+        const fs::path zip = c / "bk" / file;
+        EXPECT_EQ(dosprogs::setUtf8Marks(zip, true), 1);
+        dosprogs::ZipFacts f = dosprogs::readZipFacts(zip);
+        ASSERT_TRUE(f.centralRead);
+        ASSERT_EQ(f.entries.size(), 2u);
+        EXPECT_EQ(f.entries[0].flags & 0x0800, 0x0800);
+        EXPECT_EQ(f.entries[1].flags & 0x0800, 0);
+        EXPECT_EQ(dosprogs::setUtf8Marks(zip, false), 1);
+        EXPECT_EQ(dosprogs::readZipFacts(zip).entries[0].flags & 0x0800, 0);
+    }
+    DosRun r = runDos("pkunzip", "c:\\bk\\z64.zip c:\\out\\z64\\");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(c / "out" / "z64" / name), "g");
 }
 
 // A name too long for the destination is a warning for that member; the others come back.

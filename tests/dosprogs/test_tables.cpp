@@ -7,6 +7,7 @@
 #include "dosprogs/lha.h"
 #include "dosprogs/pkunzip.h"
 #include "dosprogs/pkzip.h"
+#include "dosprogs/standin.h"
 #include "dosprogs/winprogs.h"
 #include "dosprogs/zipfile.h"
 #include "dosprogs/zipfix.h"
@@ -42,6 +43,57 @@ TEST(DosArgs, SwitchWordGroups) {
     EXPECT_EQ(sw[3].value, "ab-c");   // the password keeps its "-"
     EXPECT_FALSE(isSwitchWord("-"));
     EXPECT_TRUE(hasDrivePrefix("c:*.*"));
+}
+
+// The one rule that puts a password with blanks back together, with each stand-in's settings.
+TEST(DosArgs, PasswordPiecesEndWhereTheArchiveBegins) {
+    auto pkzipStarts = [](std::string_view a) { return startsPath(a) || isListFileArgument(a); };
+    const PasswordPieces plain{startsPath};
+    const PasswordPieces pkunzip{startsPath, true, 0};
+    const PasswordPieces pkzip{+pkzipStarts, false, 2};
+    struct Case {
+        const char* line;           // the password switch word comes first
+        const PasswordPieces* rule;
+        const char* password;       // what the switch word and its pieces give
+        std::size_t pieces;
+        bool refused;
+    } cases[] = {
+        {"-gmy  secret c:\\a.arj c:\\x\\", &plain, "my  secret", 1, false},
+        {"-gmy secret -u a.arj c:\\x\\", &plain, "my secret", 1, false},   // a switch follows
+        {"-gsecret a.arj x", &plain, "secret", 0, false},                  // no path: no pieces
+        {"-smy pw @c:\\l.tmp c:\\a.zip", &pkunzip, "my", 0, false},       // "@list" ends them
+        {"-smy pw c:\\a.zip -@c:\\l.tmp", &pkunzip, "my pw", 1, false},   // "-@list" is no switch
+        {"-smy pw x c:\\a.zip", &pkunzip, "my pw x", 2, false},
+        {"-smy pw a.zip b", &pkzip, "my pw", 1, false},                    // archive and a spec stay
+        {"-smy pw @c:\\l.tmp", &pkzip, "my", 0, false},
+        {"-smy pw c:\\a.zip c:*.*", &pkzip, "my pw", 1, false},
+        {"-s\"my pw c:\\a.zip", &plain, "", 0, true},                      // a quote left open
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<Token> tok = tokenize(c.line);
+        std::string password = tok[0].text.substr(2);
+        PasswordTaken t = takePasswordPieces(c.line, tok, 0, &password, *c.rule);
+        EXPECT_EQ(t.pieces, c.pieces);
+        EXPECT_EQ(t.refusal.has_value(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(password, c.password);
+        }
+    }
+}
+
+// The archive's name may run over several arguments (a directory with blanks).
+TEST(DosArgs, ArchiveArgumentsStopAtAFileAnExtensionOrAPath) {
+    std::string line = " c:\\my arc\\b x.arj c:\\dest\\";
+    std::vector<Token> tok = tokenize(line);
+    auto none = [](const std::string&) { return false; };
+    auto named = [](const std::string& n) { return n == "c:\\my arc\\b"; };
+    EXPECT_EQ(archiveArgumentCount(line, tok, none, {".arj"}), 3u);
+    EXPECT_EQ(archiveArgumentCount(line, tok, named, {".arj"}), 2u);
+    EXPECT_EQ(archiveArgumentCount(line, tok, none, {".zip"}), 1u);
+    std::string other = " a b \\x.zip";
+    EXPECT_EQ(archiveArgumentCount(other, tokenize(other), none, {".zip"}), 1u);   // never past a path
+    EXPECT_EQ(joinTokens(line, pickTokens(tok, {1, 2}), 0, 2), "arc\\b x.arj");
 }
 
 TEST(Pkzip, CommandLinesTheCallersCompose) {
@@ -243,4 +295,49 @@ TEST(ZipTools, CommentTextDamagedMembersAndArguments) {
     EXPECT_EQ(windowsFileArgument("\"c:\\a b.txt\""), "c:\\a b.txt");
     EXPECT_EQ(passwordOptionValue("a b").value_or(""), "-P \"a b\"");
     EXPECT_FALSE(passwordOptionValue("a\"b"));
+}
+
+// The start the restoring stand-ins share: the archive a DOS name gives, and the destination
+// a missing directory becomes (the stand-in's own words and codes for each failure).
+TEST(StandIn, ArchiveLookupAndDestination) {
+    testsupport::TempPrefix prefix;
+    prefix.writeFile("drive_c/backup/keep", "");         // a directory named like the archive
+    prefix.writeFile("drive_c/backup.zip", "PK");
+    prefix.writeFile("drive_c/docs.arj", "x");
+    const StandIn s = {.banner = "TEST", .badCommand = 7, .archiveExtension = ".zip",
+                       .notFoundWords = "Missing: ", .notFound = 9, .destinationFull = 5,
+                       .destinationFailed = 6, .stagingFailed = 8};
+    int code = 0;
+    auto found = findArchive(s, "c:\\backup", &code);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->filename(), "backup.zip");
+    EXPECT_EQ(findArchive(s, "c:\\docs.arj", &code)->filename(), "docs.arj");
+    EXPECT_FALSE(findArchive(s, "c:\\docs", &code).has_value());   // only its own extension
+    EXPECT_EQ(code, 9);
+    EXPECT_EQ(refuseRequest(s, "No archive named.", std::nullopt), 7);
+    EXPECT_EQ(refuseRequest(s, "", std::string("a\"b")), 7);
+    EXPECT_FALSE(refuseRequest(s, "", std::string("my secret")).has_value());
+
+    Destination d = destinationOf("c:\\new dir\\");
+    EXPECT_EQ(d.text, "c:\\new dir\\");
+    EXPECT_FALSE(refuseDestination(s, d).has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(prefix.driveC() / "new dir"));
+    prefix.writeFile("drive_c/plain", "");
+    EXPECT_EQ(refuseDestination(s, destinationOf("c:\\plain\\sub\\")), 6);   // a file on the way
+    EXPECT_EQ(destinationOf("").path, plat::DosWorld::instance().currentHostDirectory());
+}
+
+// The blocks of a header's extra field, as the Zip64 sizes, the local offsets and the Unicode
+// path are read from them; a length running past the field ends the walk.
+TEST(ZipTools, ExtraFieldBlocks) {
+    const std::string extra = std::string("\x55\x54\x01\x00\x07", 5) + std::string("\x01\x00\x08\x00", 4) +
+                              std::string("\x10\x00\x00\x00\x01\x00\x00\x00", 8) +
+                              std::string("\x75\x70\x09\x00\x01", 5);
+    auto zip64 = extraBlock(extra, 0x0001);
+    ASSERT_TRUE(zip64.has_value());
+    EXPECT_EQ(le64(reinterpret_cast<const unsigned char*>(zip64->data())), 0x100000010ull);
+    EXPECT_EQ(extraBlock(extra, 0x5455).value_or("?"), std::string_view("\x07", 1));
+    EXPECT_FALSE(extraBlock(extra, 0x7075).has_value());   // says 9 bytes, holds 1
+    EXPECT_FALSE(extraBlock(extra, 0x000A).has_value());
+    EXPECT_FALSE(extraBlock("", 0x0001).has_value());
 }

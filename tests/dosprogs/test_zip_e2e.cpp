@@ -189,6 +189,29 @@ TEST_F(ZipE2E, RepairWritesATestedPkfixedZip) {
         EXPECT_EQ(dosprogs::testArchive(out.string(), "", false), 0);
         EXPECT_EQ(members(out), c.kept);
     }
+    // Deflated data that cannot be inflated: unzip names the member on one line and gives the
+    // error on the next; that member is left out too.
+    std::string text;
+    for (int k = 0; k < 3000; ++k) text += "some text line for the log\n";
+    writeFile(src / "text.log", text);
+    writeFile(src / "keep.log", "keep");
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\d.zip c:\\src\\*.log").code, 0);
+    std::string d = readFile(prefix.driveC() / "bk" / "d.zip");
+    std::size_t at = 0;
+    for (; (at = d.find(std::string("PK\x03\x04", 4), at)) != std::string::npos; ++at)
+        if (d.compare(at + 30, 8, "text.log") == 0) break;
+    ASSERT_NE(at, std::string::npos);
+    std::size_t data = at + 30 + std::uint8_t(d[at + 26]) + std::uint8_t(d[at + 28]) + 256 * std::uint8_t(d[at + 29]);
+    d[data + 2] = char(~d[data + 2]);
+    d[data + 3] = char(~d[data + 3]);
+    writeFile(prefix.driveC() / "bk" / "inflate.zip", d);
+    fs::path out = prefix.driveC() / "fix" / "pkfixed.zip";
+    fs::remove(out);
+    DosRun r = runDos("pkzipfix", "c:\\bk\\inflate.zip", {}, 60);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Damaged, left out: text.log"), std::string::npos) << r.output;
+    ASSERT_TRUE(fs::exists(out)) << r.output;
+    EXPECT_EQ(members(out), (std::set<std::string>{"keep.log"}));
     EXPECT_EQ(runDos("pkzipfix", "c:\\bk\\missing.zip").code, 18);
 }
 
