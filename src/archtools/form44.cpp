@@ -39,8 +39,8 @@ Form44::Form44(std::function<void()> untickCommentBox) : untick_(std::move(untic
     connect(Command2, &QPushButton::clicked, this, &Form44::okClicked);
     connect(Command1, &QPushButton::clicked, this, &Form44::cancelClicked);
 
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
     File1->setPath(Dir1->path());
     startInCommentDir();
 }
@@ -52,7 +52,7 @@ Form44* Form44::open(QWidget* mainWindow, std::function<void()> untickCommentBox
 }
 
 void Form44::startInCommentDir() {
-    const QString dir = core::G().zipCommentDir;
+    const QString dir = core::G().settings.zipCommentDir;
     if (!dir.isEmpty()) Drive1->setDrive(dir.left(1));
     if (!Dir1->setPath(dir))
         plat::MsgBox(QStringLiteral("Can not find ") + dir, 64);
@@ -82,7 +82,7 @@ void Form44::okClicked() {
         plat::MsgBox(QStringLiteral("No comment file chosen."), 64);
         if (untick_) untick_();
     } else {
-        core::G().commentFile = Text1->text();
+        core::G().session.commentFile = Text1->text();
     }
     hide();
 }

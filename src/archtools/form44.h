@@ -1,7 +1,7 @@
 #pragma once
 // "ZIP-comment text-file" (Form44): picks the text file whose contents become the archive
 // comment of the next ZIP backups. Opened when the backup panel's "Add ZIP &comment" is ticked;
-// "&OK" stores the chosen path in the program-wide comment file (core::G().commentFile), which
+// "&OK" stores the chosen path in the program-wide comment file (core::G().session.commentFile), which
 // the backup job hands to PKZIP (" -z" and the file as its standard input). The dialog is made
 // anew each time and destroyed when it closes.
 #include <functional>

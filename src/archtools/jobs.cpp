@@ -9,7 +9,7 @@ using core::Then;
 
 core::JobSpec restoreListingJob(const QString& sourceDir, const QString& archiveName) {
     core::JobSpec spec;
-    spec.dosProgramDir = core::G().pkunzipDir;
+    spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
     spec.arguments = core::dosArg(core::WithBackslash(sourceDir) + archiveName) +
                      QStringLiteral(" -@c:\\tvn.tmp");
@@ -18,7 +18,7 @@ core::JobSpec restoreListingJob(const QString& sourceDir, const QString& archive
 
 core::JobSpec restoreExtractJob(const RestoreOptions& o) {
     core::JobSpec spec;
-    spec.dosProgramDir = core::G().pkunzipDir;
+    spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
     spec.arguments = core::ZipDirectorySwitch(o.toSubdirs, o.overwrite) + core::ZipNewerSwitch(o.onlyNewer) +
                      core::ZipPasswordSwitch(o.password) + core::ZipSortSwitch(o.sort) + QLatin1Char(' ') +
@@ -30,7 +30,7 @@ core::JobSpec restoreExtractJob(const RestoreOptions& o) {
 
 core::JobSpec deleteListingJob(const QString& archiveDir, const QString& archiveName) {
     core::JobSpec spec;
-    spec.dosProgramDir = core::G().pkunzipDir;
+    spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip  ");
     spec.arguments = core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
                      QStringLiteral(" -@c:\\tvn.tmp ");
@@ -40,7 +40,7 @@ core::JobSpec deleteListingJob(const QString& archiveDir, const QString& archive
 core::JobSpec deleteMembersJob(const QString& archiveDir, const QString& archiveName,
                                const QString& password) {
     core::JobSpec spec;
-    spec.dosProgramDir = core::G().pkzipDir;
+    spec.dosProgramDir = core::G().settings.pkzipDir;
     spec.programFile = QStringLiteral("pkzip.exe");
     spec.arguments = core::ZipPasswordSwitch(password) + QStringLiteral(" -d ") +
                      core::dosArg(core::WithBackslash(archiveDir) + archiveName) +

@@ -1,14 +1,8 @@
 // The settings file's text: parsing and formatting, without any file access.
 #include "config/freeformat.h"
 #include "config/settings.h"
-#include "config/viewertable.h"
 
 namespace config {
-
-SettingsValues::SettingsValues() {
-    for (int i = 0; i < kViewerCount; ++i)
-        viewers[i] = QString::fromUtf16(kViewerFields[i].initial);
-}
 
 namespace {
 

@@ -249,7 +249,7 @@ BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
     dos.changeDirectory(in.fileListDir.toStdString());
 
     QString listFile = G().listFileName.isEmpty() ? QString::fromLatin1(kListFile) : G().listFileName;
-    JobSpec spec = backupJobSpec(in, G().pkzipDir, listFile);
+    JobSpec spec = backupJobSpec(in, G().settings.pkzipDir, listFile);
     JobResult r = RunDosJob(spec);
     if (!r.done()) return BackupRunResult::StartFailed;
     if (status) *status = r.code;

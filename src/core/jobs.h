@@ -20,7 +20,7 @@ namespace core {
 QString dosArg(const QString& piece);
 
 struct JobSpec {
-    QString dosProgramDir;       // directory of the DOS program, ends with "\" (e.g. G().pkzipDir)
+    QString dosProgramDir;       // directory of the DOS program, ends with "\" (e.g. G().settings.pkzipDir)
     QString programFile;         // as the caller spells it: "pkzip.exe", "pkunzip ", "arj.exe "
     QString arguments;           // the argument string (without the surrounding quotes)
     QString inputFile;           // standard input of the DOS program; empty = none

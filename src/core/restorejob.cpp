@@ -47,7 +47,7 @@ QString ZipPasswordSwitch(const QString& password) {
 
 JobSpec ZipRestoreJob(const ZipRestoreOptions& o) {
     JobSpec spec;
-    spec.dosProgramDir = G().pkunzipDir;
+    spec.dosProgramDir = G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
     spec.arguments = ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
                      ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort) + QLatin1Char(' ') +
@@ -90,7 +90,7 @@ QString ArjPasswordSwitch(const QString& password) {
 
 JobSpec ArjRestoreJob(const ArjRestoreOptions& o) {
     JobSpec spec;
-    spec.dosProgramDir = G().arjDir;
+    spec.dosProgramDir = G().settings.arjDir;
     spec.programFile = QStringLiteral("arj.exe ");
     spec.arguments = ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
                      ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
@@ -147,7 +147,7 @@ QString LhaCommandLetter(bool toSubdirs) {
 
 JobSpec LhaRestoreJob(const LhaRestoreOptions& o) {
     JobSpec spec;
-    spec.dosProgramDir = G().lhaDir;
+    spec.dosProgramDir = G().settings.lhaDir;
     spec.programFile = QStringLiteral("lha.exe ");
     spec.arguments = LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
                      archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);

@@ -11,14 +11,12 @@
 
 #include "core/exittables.h"
 #include "core/jobs.h"
+#include "core/settings.h"
 #include "core/shared.h"
 
 namespace core {
 
 // ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
-
-// The choice of "Sort by:".
-enum class ZipSort { None, Percentage, Size, Name, Extension, Date, Checksum };
 
 struct ZipRestoreOptions {
     QString sourceDir;          // directory holding the archive

@@ -1,6 +1,7 @@
 #pragma once
-// The password dialog (Form2) of the backup options. The password lives only in its two fields
-// for the run; it is never written anywhere.
+// The password dialog (Form2) of the backup options. The password and its repetition are
+// options of the run (core::SessionOptions), kept up to date as they are typed; they are never
+// written anywhere.
 #include "controls/controls.h"
 
 namespace mainwin {
@@ -22,5 +23,8 @@ public:
     void Command1_Click();
     void Command2_Click();
 };
+
+// Empties the backup password of the run (and the dialog's fields when it is loaded).
+void ClearBackupPassword();
 
 }  // namespace mainwin

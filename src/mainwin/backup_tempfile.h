@@ -1,5 +1,6 @@
 #pragma once
-// The temporary-file dialog (Form7): where PKZIP puts its temporary file.
+// The temporary-file dialog (Form7): where PKZIP puts its temporary file, an option of the run
+// (core::SessionOptions::tempDefaultDrive and tempDrive).
 #include "controls/controls.h"
 
 namespace mainwin {

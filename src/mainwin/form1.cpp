@@ -124,7 +124,7 @@ Form1::Form1() {
     runStartupSteps();
 }
 
-Form1::~Form1() { config::setMainWindowHooks({}); }
+Form1::~Form1() = default;
 
 // ---- controls --------------------------------------------------------------------------------
 
@@ -330,7 +330,7 @@ void Form1::runStartupSteps() {
     g.jobBusy = 0;
     setTwipsHeight(kHeightWithHelpLine);
     // 3. The middle of the screen.
-    core::CenterForm(this);
+    controls::centerWidget(this);
     // 4. Drive C:, and the sides' drives and directories as the remembered ones.
     plat::DosWorld::instance().setCurrentDrive('c');
     remembered.sourceDrive = Drive1->drive();
@@ -354,11 +354,12 @@ void Form1::runStartupSteps() {
 }
 
 void Form1::readSettingsAtStartup() {
-    config::setMainWindowHooks({
-        [this] { ShowHelpLine(*this); },
-        [this] { HideHelpLine(*this); },
-        [this](int level) { selectCompressionOption(level); },
-    });
+    // The help line follows the settings whenever they are committed.
+    connect(&core::settingsNotifier(), &core::SettingsNotifier::settingsChanged, this,
+            [this](const core::Settings& now) {
+                if (now.helpLine == 1) ShowHelpLine(*this);
+                else HideHelpLine(*this);
+            });
     if (config::LoadSettingsFile()) return;
 
     // First run (or a settings file that cannot be read).
@@ -383,8 +384,8 @@ void Form1::readSettingsAtStartup() {
     if (plat::MsgBox(lines.join(core::G().lineBreak), 36, QStringLiteral("Tolvane info")) ==
         plat::IDYES)
         startHelp();
-    selectCompressionOption(core::G().compressionLevel);
-    if (core::G().zipCommentDir.isEmpty()) core::G().zipCommentDir = core::G().programDir;
+    core::session().compression = core::CompressionChoice(core::settings().compression);
+    if (core::settings().zipCommentDir.isEmpty()) core::G().settings.zipCommentDir = core::G().programDir;
 }
 
 // ---- activation and the start-up picture -----------------------------------------------------

@@ -95,7 +95,6 @@ public:
 
     // ---- backup panel (form1_backup.cpp) ---------------------------------------------------
     void archiveDriveChanged();               // Drive2: the multi-disk options
-    void selectCompressionOption(int level);  // settings value 9 → the compression dialog
 
     Remembered remembered;
 

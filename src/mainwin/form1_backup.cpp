@@ -123,8 +123,6 @@ void Form1::archiveDriveChanged() {
     if (!Check3D1->isEnabled()) setMultiDiskDependents(*this, false);
 }
 
-void Form1::selectCompressionOption(int level) { controls::instance<Form5>()->selectLevel(level); }
-
 // ---- the backup job ---------------------------------------------------------------------------
 
 core::BackupInputs GatherBackupInputs(Form1& f) {
@@ -152,19 +150,14 @@ core::BackupInputs GatherBackupInputs(Form1& f) {
     in.recurseChecked = f.Check3D3->value() == 1;
     in.storePathsChecked = f.Check3D11->value() == 1;
     in.deleteAfterChecked = f.Check3D2->value() == 1;
-    in.compression = controls::instance<Form5>()->level();
-    if (controls::isLoaded<Form7>()) {
-        Form7* t = controls::instance<Form7>();
-        in.tempDefaultDrive = t->Check3D1->value() == 1;
-        in.tempDrive = t->Drive1->drive();
-    }
-    if (controls::isLoaded<Form2>()) {
-        Form2* p = controls::instance<Form2>();
-        in.password = p->Text1->text();
-        in.passwordRepeat = p->Text2->text();
-    }
+    const core::SessionOptions& run = core::session();
+    in.compression = run.compression;
+    in.tempDefaultDrive = run.tempDefaultDrive;
+    in.tempDrive = run.tempDrive;
+    in.password = run.backupPassword;
+    in.passwordRepeat = run.backupPasswordRepeat;
     in.commentChecked = f.Check3D14->value() == 1;
-    in.commentFile = core::G().commentFile;
+    in.commentFile = run.commentFile;
     in.selectionCounter = f.Label11->caption();
     in.moreFiles = selection::moreFilesEntries();
     return in;
@@ -196,10 +189,7 @@ void BackupZip() {
     core::DeleteResultFile();
     const core::BackupCleanup c = core::askBackupCleanup(in);
     if (c.clearMoreFiles) selection::moreFilesDialog().clearEntries();
-    if (c.clearPassword && controls::isLoaded<Form2>()) {
-        controls::instance<Form2>()->Text1->clear();
-        controls::instance<Form2>()->Text2->clear();
-    }
+    if (c.clearPassword) ClearBackupPassword();
     if (c.clearDeleteAfter) f.Check3D2->setValue(0);
     f.Label11->setCaption(QStringLiteral("0 files selected"));
 }

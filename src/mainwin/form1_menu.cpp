@@ -120,7 +120,7 @@ void Form1::buildMenu() {
 
 void Form1::updateMenuStates() {
     // The internal editor comes with the comment editor; an outside editor starts now.
-    mnueditor->setEnabled(core::G().editor != QLatin1String("internal"));
+    mnueditor->setEnabled(!core::settings().internalEditor());
 }
 
 void Form1::startHelp() {
@@ -133,8 +133,8 @@ void Form1::startDosShell() {
 }
 
 void Form1::startEditor() {
-    if (core::G().editor == QLatin1String("internal")) return;   // the entry is greyed then
-    startProgram(core::G().editor, plat::ShowState::Maximized);
+    if (core::settings().internalEditor()) return;   // the entry is greyed then
+    startProgram(core::settings().editor, plat::ShowState::Maximized);
 }
 
 void Form1::openConfiguration() { config::configDialog().openFrom(this); }

@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "mainwin/form1.h"
 #include "mainwin/restore_arj_advanced.h"
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_panels.h"
 
 namespace mainwin {
@@ -20,7 +20,7 @@ core::ArjRestoreOptions ArjRestoreOptionsOf(Form1& f) {
     o.destinationDir = f.Dir7->path();
     o.onlyNewer = f.Check3D10->value() == 1;
     o.toSubdirs = f.Check3D8->value() == 1;
-    o.password = controls::instance<Form11>()->password();
+    o.password = core::session().arjPassword;
     return o;
 }
 

@@ -8,7 +8,7 @@
 #include "mainwin/form1.h"
 #include "mainwin/restore_panels.h"
 #include "mainwin/restore_zip_advanced.h"
-#include "mainwin/restore_zip_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_sort.h"
 
 namespace mainwin {
@@ -55,7 +55,7 @@ public:
         o.sort = toArchtools(z.sort);
         return o;
     }
-    void clearPassword() override { controls::instance<Form9>()->Text1->clear(); }
+    void clearPassword() override { ClearZipPassword(); }
     void refreshAfterRestore() override { rereadZipPanel(*f_); }
 
     Form1* f_ = nullptr;   // the main window of the run
@@ -67,7 +67,7 @@ public:
     QWidget* advancedDialog() override { return controls::instance<Form4>(); }
     QString archiveName() override { return f_->Text2->text(); }
     QString archiveDir() override { return f_->Dir2->path(); }
-    QString password() override { return controls::instance<Form9>()->password(); }
+    QString password() override { return core::session().zipPassword; }
 
     Form1* f_ = nullptr;   // the main window of the run
 };
@@ -82,8 +82,8 @@ core::ZipRestoreOptions ZipRestoreOptionsOf(Form1& f) {
     o.onlyNewer = f.Check3D7->value() == 1;
     o.toSubdirs = f.Check3D6->value() == 1;
     o.overwrite = f.Check3D15->value() == 1;
-    o.password = controls::instance<Form9>()->password();
-    o.sort = controls::instance<Form8>()->sortOrder();
+    o.password = core::session().zipPassword;
+    o.sort = core::session().zipSort;
     return o;
 }
 
@@ -104,8 +104,7 @@ void RestoreWholeFile(Form1& f) {
     // 12.-13.
     core::ShowExitMessage(core::ZipRestoreTable(), r.code);
     // 14.
-    Form9* password = controls::instance<Form9>();
-    if (!password->password().isEmpty() && core::AskClearPassword()) password->Text1->clear();
+    if (!core::session().zipPassword.isEmpty() && core::AskClearPassword()) ClearZipPassword();
     rereadZipPanel(f);
 }
 

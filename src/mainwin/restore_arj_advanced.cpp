@@ -1,6 +1,6 @@
 #include "mainwin/restore_arj_advanced.h"
 
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 
 namespace mainwin {
 

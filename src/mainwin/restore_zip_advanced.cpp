@@ -1,6 +1,6 @@
 #include "mainwin/restore_zip_advanced.h"
 
-#include "mainwin/restore_zip_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_sort.h"
 
 namespace mainwin {

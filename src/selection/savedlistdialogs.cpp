@@ -46,11 +46,11 @@ controls::FileListBox* makeSavFileList(QWidget* parent) {
     return files;
 }
 
-// TrimSystemMenu and CenterForm, as every dialog does when it is loaded.
+// trimSystemMenu and centerWidget, as every dialog does when it is loaded.
 void finishLoading(controls::Form* form) {
     form->adjustSize();
-    core::TrimSystemMenu(form);
-    core::CenterForm(form);
+    controls::trimSystemMenu(form);
+    controls::centerWidget(form);
 }
 
 }  // namespace

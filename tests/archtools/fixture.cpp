@@ -64,8 +64,8 @@ void ArchPrefix::useFakeArchivers() {
     fs::path exe = plat::binDir() / "tvn_fake_archiver";
     fs::create_symlink(exe, dir / "pkunzip");
     fs::create_symlink(exe, dir / "pkzip");
-    core::G().pkunzipDir = QStringLiteral("c:\\fake\\");
-    core::G().pkzipDir = QStringLiteral("c:\\fake\\");
+    core::G().settings.pkunzipDir = QStringLiteral("c:\\fake\\");
+    core::G().settings.pkzipDir = QStringLiteral("c:\\fake\\");
     setenv("TVN_FAKE_LOG", (root() / "fake.log").c_str(), 1);
     fakeExit(0);
 }

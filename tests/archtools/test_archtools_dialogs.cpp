@@ -76,11 +76,11 @@ protected:
     // Sets the code for the next job; 345 makes the archiver missing.
     void nextCode(int code) {
         if (code == 345) {
-            core::G().pkunzipDir = "c:\\nothere\\";
-            core::G().pkzipDir = "c:\\nothere\\";
+            core::G().settings.pkunzipDir = "c:\\nothere\\";
+            core::G().settings.pkzipDir = "c:\\nothere\\";
         } else {
-            core::G().pkunzipDir = "c:\\fake\\";
-            core::G().pkzipDir = "c:\\fake\\";
+            core::G().settings.pkunzipDir = "c:\\fake\\";
+            core::G().settings.pkzipDir = "c:\\fake\\";
             prefix->fakeExit(code);
         }
     }

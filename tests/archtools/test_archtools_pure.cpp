@@ -47,7 +47,7 @@ TEST_F(ArchCommands, ListingLines) {
     // Listing for the deletion dialog: two blanks behind "pkunzip", a blank at each end of " -@c:\tvn.tmp ".
     EXPECT_EQ(line(deleteListingJob("c:\\arch", "b.zip")),
               R"(c:\tolvane\tvndexin c:\pkunzip  "c:\arch\b.zip -@c:\tvn.tmp " c:\tolvane.res)");
-    core::G().pkunzipDir = "c:\\tools\\";
+    core::G().settings.pkunzipDir = "c:\\tools\\";
     EXPECT_EQ(line(deleteListingJob("c:\\", "b.zip")),
               R"(c:\tolvane\tvndexin c:\tools\pkunzip  "c:\b.zip -@c:\tvn.tmp " c:\tolvane.res)");
 }
@@ -89,7 +89,7 @@ TEST_F(ArchCommands, DeletionLines) {
     // The password right after the opening quote.
     EXPECT_EQ(line(deleteMembersJob("c:\\arch\\", "b.zip", "Se7")),
               R"(c:\tolvane\tvndexin c:\pkzip.exe" -sSe7 -d c:\arch\b.zip @c:\tvn2.tmp" c:\tolvane.res)");
-    core::G().pkzipDir = "c:\\pk\\";
+    core::G().settings.pkzipDir = "c:\\pk\\";
     EXPECT_EQ(line(deleteMembersJob("d:\\old files", "x y.zip", "a b")),
               R"(c:\tolvane\tvndexin c:\pk\pkzip.exe" -s\"a b\" -d \"d:\old files\x y.zip\" @c:\tvn2.tmp" c:\tolvane.res)");
 }

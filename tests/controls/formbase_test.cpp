@@ -1,5 +1,8 @@
 // The form base.
 #include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +32,43 @@ public:
     CommandButton* cancel;
     static inline int built = 0;
 };
+
+TEST(CenterWidget, IntegerDivisionMayGoNegative) {
+    const int sw = plat::screenWidthPixels(), sh = plat::screenHeightPixels();
+    QWidget w;
+    w.resize(301, 200);
+    controls::centerWidget(&w);
+    EXPECT_EQ(w.pos(), QPoint((sw - 301) / 2, (sh - 200) / 2));
+    EXPECT_EQ(w.size(), QSize(301, 200));
+
+    w.resize(sw + 201, sh + 100);   // larger than the screen
+    controls::centerWidget(&w);
+    EXPECT_EQ(w.pos(), QPoint(-100, -50));   // -201 / 2 truncates to -100
+    EXPECT_EQ(w.size(), QSize(sw + 201, sh + 100));
+}
+
+TEST(TrimSystemMenuFunction, OnlyMovingAndClosing) {
+    QDialog plain;
+    plain.resize(320, 240);
+    controls::trimSystemMenu(&plain);
+    const Qt::WindowFlags f = plain.windowFlags();
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(f & Qt::WindowTitleHint);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(plain.windowType(), Qt::Dialog);
+    EXPECT_EQ(plain.minimumSize(), QSize(320, 240));
+    EXPECT_EQ(plain.maximumSize(), QSize(320, 240));
+
+    QDialog laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    layout->addWidget(new QLabel("text"));
+    laidOut.show();
+    controls::trimSystemMenu(&laidOut);
+    EXPECT_TRUE(laidOut.isVisible());
+    EXPECT_EQ(laidOut.minimumSize(), laidOut.maximumSize());
+    EXPECT_FALSE(laidOut.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
 
 }  // namespace
 

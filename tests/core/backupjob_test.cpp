@@ -330,7 +330,7 @@ protected:
         prefix_->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
         fs::create_directories(prefix_->driveC() / "stub");
         fs::create_symlink(stub, prefix_->driveC() / "stub" / "pkzip.exe");
-        core::G().pkzipDir = "c:\\stub\\";
+        core::G().settings.pkzipDir = "c:\\stub\\";
         log_ = prefix_->root() / "stub.log";
         setenv("TVN_STUB_LOG", log_.c_str(), 1);
         fs::create_directories(prefix_->driveC() / "src");

@@ -96,7 +96,7 @@ TEST_F(ZipCommandLine, OptionCombinations) {
             << c.what;
     }
     // The configured PKUNZIP directory is put in front of the program name.
-    core::G().pkunzipDir = QStringLiteral("d:\\tools\\");
+    core::G().settings.pkunzipDir = QStringLiteral("d:\\tools\\");
     EXPECT_TRUE(core::TvndexinCommandLine(core::ZipRestoreJob(zipOptions()))
                     .startsWith("c:\\tolvane\\tvndexin d:\\tools\\pkunzip.exe \""));
 }
@@ -145,7 +145,7 @@ TEST_F(ArjLhaCommandLine, Arj) {
     o.onlyNewer = true;
     o.toSubdirs = false;
     o.password = QStringLiteral("pw");
-    core::G().arjDir = QStringLiteral("c:\\arj\\");
+    core::G().settings.arjDir = QStringLiteral("c:\\arj\\");
     EXPECT_EQ(core::TvndexinCommandLine(core::ArjRestoreJob(o)),
               "c:\\tolvane\\tvndexin c:\\arj\\arj.exe \"e -gpw -u c:\\arc\\a.arj c:\\dest\\ \" "
               "c:\\tolvane.res");
@@ -183,7 +183,7 @@ protected:
         fs::create_directories(dir);
         for (const char* name : {"pkunzip", "arj", "lha"})
             fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
-        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
         setenv("TVN_RESTORE_LOG", (prefix_.root() / "fake.log").c_str(), 1);
     }
     void TearDown() override {

@@ -195,7 +195,7 @@ TEST_F(BackupEndToEnd, CommentFileBecomesTheArchiveComment) {
     prefix->writeFile("drive_c/src/a.txt", "alpha");
     prefix->writeFile("drive_c/notes/my comment.txt", "First line\r\nSecond line\r\n");
     openSource("c:\\src");
-    core::G().commentFile = "c:\\notes\\my comment.txt";
+    core::G().session.commentFile = "c:\\notes\\my comment.txt";
     f->Check3D14->setValue(1);
     execute("CMT.ZIP");
     ToolOutput z = tool("unzip", {"-z", QString::fromStdString(archive("CMT.ZIP").string())});

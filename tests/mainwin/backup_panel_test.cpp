@@ -8,9 +8,8 @@
 #include "mainwin/backup_job.h"
 #include "mainwin/backup_targetname.h"
 #include "mainwin/restore_arj_advanced.h"
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_advanced.h"
-#include "mainwin/restore_zip_password.h"
 #include "mainwin/restore_zip_sort.h"
 #include "backup_fixture.h"
 

@@ -39,7 +39,7 @@ const char* const kHelpQuestion =
 TEST_F(Form1Test, FirstRunAsksAndStartsWithTheDefaults) {
     boxes->expect(plat::IDOK);
     boxes->expect(plat::IDNO);
-    core::G().pkzipDir = QStringLiteral("x:\\elsewhere\\");   // must give way to the defaults
+    core::G().settings.pkzipDir = QStringLiteral("x:\\elsewhere\\");   // must give way to the defaults
     start();
 
     ASSERT_EQ(boxes->boxes().size(), 2u);
@@ -51,9 +51,10 @@ TEST_F(Form1Test, FirstRunAsksAndStartsWithTheDefaults) {
     EXPECT_EQ(boxes->boxes()[1].title, QStringLiteral("Tolvane info"));
 
     const core::ProgramState& g = core::G();
-    EXPECT_EQ(g.pkzipDir, QStringLiteral("c:\\"));
-    EXPECT_EQ(g.compressionLevel, 3);
-    EXPECT_EQ(g.editor, QStringLiteral("internal"));
+    EXPECT_EQ(g.settings.pkzipDir, QStringLiteral("c:\\"));
+    EXPECT_EQ(g.settings.compression, 3);
+    EXPECT_EQ(g.session.compression, 3);
+    EXPECT_EQ(g.settings.editor, QStringLiteral("internal"));
     EXPECT_EQ(g.programDir, QStringLiteral("c:\\tolvane\\"));
     EXPECT_EQ(g.windowsDir, QStringLiteral("c:\\windows\\"));
     EXPECT_EQ(g.programTitle, QStringLiteral("Tolvane v3.0"));
@@ -65,9 +66,9 @@ TEST_F(Form1Test, FirstRunAsksAndStartsWithTheDefaults) {
     EXPECT_EQ(f->width(), twipsToPixels(7785));
     EXPECT_FALSE(f->hl->isHidden());
     EXPECT_EQ(f->hl->caption(), QStringLiteral("Welcome to Tolvane"));
-    // The check boxes of the configuration dialog keep their first state.
-    EXPECT_TRUE(config::configDialog().Check3D2->isChecked());
-    EXPECT_FALSE(config::configDialog().Check3D1->isChecked());
+    // Full-screen and help line keep their first state.
+    EXPECT_EQ(g.settings.helpLine, 1);
+    EXPECT_EQ(g.settings.fullScreen, 0);
 }
 
 TEST_F(Form1Test, ShortSettingsFileIsTheFirstRunCase) {
@@ -92,15 +93,16 @@ TEST_F(Form1Test, SettingsFileFillsStateAndDialogsWithoutQuestions) {
     startWithSettings(v);
 
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join(u'|').toStdString();
-    const core::ProgramState& g = core::G();
+    const core::Settings& g = core::settings();
     EXPECT_EQ(g.pkzipDir, QStringLiteral("c:\\pk\\"));
     EXPECT_EQ(g.arjDir, QStringLiteral("c:\\arj\\"));
     EXPECT_EQ(g.zipCommentDir, QStringLiteral("c:\\tolvane\\"));
-    EXPECT_EQ(g.compressionLevel, 1);
+    EXPECT_EQ(g.compression, 1);
+    EXPECT_EQ(core::session().compression, 1);
     EXPECT_EQ(g.editor, QStringLiteral("c:\\windows\\notepad.exe"));
-    EXPECT_TRUE(config::configDialog().Check3D1->isChecked());
-    EXPECT_FALSE(config::configDialog().Check3D2->isChecked());
-    EXPECT_EQ(config::viewersDialog().viewerTexts()[0], QStringLiteral("c:\\windows\\write.exe"));
+    EXPECT_EQ(g.fullScreen, 1);
+    EXPECT_EQ(g.helpLine, 0);
+    EXPECT_EQ(g.viewers[0], QStringLiteral("c:\\windows\\write.exe"));
 
     // Help line value 0: 6775 twips high, no help line.
     EXPECT_EQ(f->height(), twipsToPixels(6775));

@@ -21,9 +21,8 @@
 #include "mainwin/backup_advanced.h"
 #include "mainwin/form1.h"
 #include "mainwin/restore_arj_advanced.h"
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_advanced.h"
-#include "mainwin/restore_zip_password.h"
 #include "mainwin/restore_zip_sort.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
@@ -93,7 +92,7 @@ protected:
         fs::create_directories(dir);
         for (const char* name : {"pkunzip", "arj", "lha"})
             fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
-        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
     }
     // A number, "ctrl-c" or "critical" (see restore_fake_main.cpp).
     static void fakeEnds(const std::string& how) { setenv("TVN_RESTORE_EXIT", how.c_str(), 1); }

@@ -154,7 +154,7 @@ TEST_F(ZipPanel, MissingPkunzipAndTheListsReread) {
     write("c:\\arc\\b.zip", "PK");
     mkdir("c:\\dest\\newdir");
     EXPECT_FALSE(listed(f->File3, "restored.txt"));
-    core::G().pkunzipDir = QStringLiteral("c:\\nowhere\\");
+    core::G().settings.pkunzipDir = QStringLiteral("c:\\nowhere\\");
     boxes->expect(plat::IDOK);
     f->Command6->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Can not find PKUNZIP.EXE! Configure program."});

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-namespace config {
+namespace core {
 
 struct ViewerField {
     const char* label;         // as the dialog shows it
@@ -29,4 +29,4 @@ inline constexpr std::array<ViewerField, 11> kViewerFields = {{
 
 inline constexpr int kSelfExtensionField = 8;  // index of Text9
 
-}  // namespace config
+}  // namespace core
