@@ -38,21 +38,18 @@ bool Form23::listArchive(PartialRestoreHost& host) {
         plat::MsgBox(QStringLiteral("No file selected."), 48);
         return false;
     }
-    if (core::G().jobBusy) {
-        core::ShowJobBusy();
-        return false;
-    }
+    // Before the list file is touched.
+    if (core::RefuseIfBusy()) return false;
     host_ = &host;
     Label1->setCaption(QStringLiteral("0 files selected"));
     core::DeleteListFile();
 
     core::JobSpec spec = restoreListingJob(o.sourceDir, o.archiveName);
-    spec.checkBusy = false;        // tested above, before the list file is touched
     spec.deleteResult = false;     // a row that stops leaves it in place
-    spec.onFailure = core::JobSpec::OnFailure::MessageOnly;
-    const core::JobResult r = core::RunDosJob(spec);
-    if (!r.done()) return false;
-    if (core::ShowExitMessage(restoreListingTable(), r.code) != core::Then::GoOn) return false;
+    core::JobPresentation how;
+    how.table = &restoreListingTable();
+    how.onFailure = core::OnFailure::MessageOnly;
+    if (core::PresentOutcome(core::RunJob(spec), how) != core::Then::GoOn) return false;
     core::DeleteResultFile();
 
     List1->clear();
@@ -73,10 +70,8 @@ bool Form23::listArchive(PartialRestoreHost& host) {
 void Form23::listClicked() { Label1->setCaption(counterText(List1->selCount())); }
 
 void Form23::restoreClicked() {
-    if (core::G().jobBusy) {
-        core::ShowJobBusy();
-        return;
-    }
+    // Before the list file is touched.
+    if (core::RefuseIfBusy()) return;
     const std::vector<int> rows = List1->selectedRows();
     if (!writeSelectedMembers(rows)) return;
     if (rows.empty()) {
@@ -85,11 +80,11 @@ void Form23::restoreClicked() {
     }
     if (!host_) return;
     const RestoreOptions o = host_->restoreOptions();
-    core::JobSpec spec = restoreExtractJob(o);
-    spec.checkBusy = false;        // tested above
-    const core::JobResult r = core::RunDosJob(spec);
+    const core::JobOutcome r = core::RunJob(restoreExtractJob(o));
+    core::JobPresentation how;
+    how.table = &restoreExtractTable();
+    core::PresentOutcome(r, how);
     if (!r.done()) return;         // beep and message given; the dialog stays open
-    core::ShowExitMessage(restoreExtractTable(), r.code);
     if (!o.password.isEmpty() &&
         plat::MsgBox(QStringLiteral("Clear password?"), 36) == plat::IDYES)
         host_->clearPassword();

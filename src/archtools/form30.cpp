@@ -41,21 +41,21 @@ bool Form30::listArchive(DeleteMembersHost& host) {
         plat::MsgBox(QStringLiteral("No files selected."), 48);
         return false;
     }
-    if (core::G().jobBusy) {
-        core::ShowJobBusy();
-        return false;
-    }
+    // Before the list files are touched.
+    if (core::RefuseIfBusy()) return false;
     host_ = &host;
     core::DeleteListFile2();
     // A list left from an earlier run must never stand for this archive.
     core::DeleteListFile();
 
     core::JobSpec spec = deleteListingJob(host.archiveDir(), name);
-    spec.checkBusy = false;        // tested above
     spec.deleteResult = false;     // a row that closes leaves it in place
-    const core::JobResult r = core::RunDosJob(spec);
+    const core::JobOutcome r = core::RunJob(spec);
+    core::JobPresentation how;
+    how.table = &deleteListingTable();
+    const core::Then then = core::PresentOutcome(r, how);
     if (!r.done()) return false;   // beep and message given; the dialogs stay as they are
-    if (core::ShowExitMessage(deleteListingTable(), r.code) == core::Then::Close) {
+    if (then == core::Then::Close) {
         if (QWidget* adv = host.advancedDialog()) adv->hide();
         focusWindow(host.mainWindow());
         return false;
@@ -87,10 +87,7 @@ void Form30::deleteClicked() {
     // under the running job nor start another job on the archive, and "&Cancel" followed by a
     // backup of the same archive must meet the busy flag. The flag guards this job as it
     // guards every other one.
-    if (core::G().jobBusy == 1) {
-        core::ShowJobBusy();
-        return;
-    }
+    if (core::RefuseIfBusy()) return;
     // Entries selected by "+" or "*.*" count although none of them became the current one.
     const std::vector<int> rows = List1->selectedRows();
     if (rows.empty()) {
@@ -99,18 +96,14 @@ void Form30::deleteClicked() {
     }
     if (!writeSelectedMembers(rows)) return;
     if (!host_) return;
-    const core::JobSpec spec = deleteMembersJob(host_->archiveDir(), host_->archiveName(),
-                                                host_->password());
-    if (!core::StartJob(core::TvndexinCommandLine(spec))) {
-        core::ErrorBeep();
-        core::ShowJobStartFailed();
-        return;
-    }
-    core::G().jobBusy = 1;
-    core::WaitForJob();
-    core::G().jobBusy = 0;
+    const core::JobOutcome r = core::RunJob(
+        deleteMembersJob(host_->archiveDir(), host_->archiveName(), host_->password()));
+    core::JobPresentation how;
+    how.table = &core::ZipResultTable();
+    how.title = QString::fromUtf8(kDeletedTitle);
+    core::PresentOutcome(r, how);
     // An unreadable result has been reported (beep and start message); the dialogs stay.
-    if (!core::ReportZipResult(QString::fromUtf8(kDeletedTitle))) return;
+    if (!r.done()) return;
     backToMainWindow();
 }
 

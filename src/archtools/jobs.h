@@ -50,7 +50,7 @@ const core::ExitTable& restoreExtractTable();
 // Listing for the deletion dialog: Then::Close rows close "Advanced functions:".
 const core::ExitTable& deleteListingTable();
 
-// Title of ReportZipResult after a deletion.
+// Title of the "OK!" of ZipResultTable after a deletion.
 inline constexpr const char* kDeletedTitle = "File(s) deleted";
 
 }  // namespace archtools

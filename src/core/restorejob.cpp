@@ -95,19 +95,16 @@ JobSpec ArjRestoreJob(const ArjRestoreOptions& o) {
     spec.arguments = ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
                      ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
                      archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    spec.onFailure = JobSpec::OnFailure::Silent;
     return spec;
 }
 
 namespace {
 
-constexpr int kArjNotFoundCode = 6;   // its text is followed by the archive name
-
 constexpr ExitRow kArjRestoreRows[] = {
     {.low = 0, .high = 0},
     {.low = 256, .high = 256, .text = "Interrupded by user.", .style = 64},
     {.low = 1, .high = 1, .text = "No files restored.", .style = 48},
-    {.low = kArjNotFoundCode, .high = kArjNotFoundCode, .text = "Can not find ", .style = 64},
+    {.low = 6, .high = 6, .text = "Can not find %1", .style = 64},
     {.low = 3, .high = 3, .text = "CRC error in ARJ file", .style = 48},
     {.low = 345, .high = 345, .text = "ARJ.EXE not found. Configure program.", .style = 0},
     {.low = 5, .high = 5, .text = "Disk full.", .style = 48},
@@ -118,20 +115,6 @@ constexpr ExitTable kArjRestoreTable{kArjRestoreRows, kOther};
 }  // namespace
 
 const ExitTable& ArjRestoreTable() { return kArjRestoreTable; }
-
-QString ArjMessageText(const ExitRow& row, const QString& archiveName) {
-    if (!row.text) return QString();
-    QString text = QString::fromUtf8(row.text);
-    if (&row != &kArjRestoreTable.other && row.low == kArjNotFoundCode) text += archiveName;
-    return text;
-}
-
-void ShowArjRestoreResult(int code, const QString& archiveName) {
-    const ExitRow& row = LookupExit(kArjRestoreTable, code);
-    if (!row.text) return;
-    plat::MsgBox(ArjMessageText(row, archiveName), row.style,
-                 row.title ? QString::fromUtf8(row.title) : QString());
-}
 
 void ShowArjMissing() {
     plat::MsgBox(QStringLiteral("Can not find ARJ.EXE!") + G().lineBreak +

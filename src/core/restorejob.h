@@ -2,8 +2,9 @@
 // Restoring whole archives: the PKUNZIP, ARJ and LHA jobs of the three restore panels, their
 // switches, their exit-code tables and the questions asked before and after a restore.
 //
-// Everything here is pure: the panels read their controls into the option records, turn them
-// into a JobSpec and run it with the job routine; the tables are data for core::LookupExit.
+// The composers and tables are pure: the panels read their controls into the option records,
+// turn them into a JobSpec, run it with core::RunJob and show the outcome with
+// core::PresentOutcome; the tables are data. The questions at the end show message boxes.
 //
 // Names (directories, archive names, passwords) are placed with core::dosArg, so a name holding
 // blanks reaches the archiver as one argument: " -s" + dosArg("my pass") gives -s\"my pass\".
@@ -56,16 +57,10 @@ QString ArjNewerSwitch(bool onlyNewer);                    // " -u" or ""
 QString ArjPasswordSwitch(const QString& password);        // " -g" + password, or ""
 
 // arj.exe "<letter><password><newer> <source><archive> <destination> " c:\tolvane.res
-// The job routine reacts to nothing itself (the ARJ panel has its own failure messages).
 JobSpec ArjRestoreJob(const ArjRestoreOptions& o);
 
-// ARJ's table. The row of code 6 names the archive: its text is followed by the archive name
-// (see ShowArjRestoreResult).
+// ARJ's table. The row of code 6 names the archive ("%1").
 const ExitTable& ArjRestoreTable();
-// The text of a row of the ARJ table as shown for `archiveName`.
-QString ArjMessageText(const ExitRow& row, const QString& archiveName);
-// Shows the message of the ARJ table for `code`.
-void ShowArjRestoreResult(int code, const QString& archiveName);
 // Starting TVNDEXIN for ARJ failed: "Can not find ARJ.EXE!" + line break + "Configure program.",
 // style 48.
 void ShowArjMissing();

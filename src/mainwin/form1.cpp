@@ -436,7 +436,7 @@ void Form1::shutDown() {
 void Form1::closeEvent(QCloseEvent* e) {
     // Closing while a DOS job runs would end the wait under the job and delete its list files:
     // the user is told to wait instead, as every other action is.
-    if (core::G().jobBusy && !shutDown_) {
+    if (core::JobBusy() && !shutDown_) {
         core::ShowJobBusy();
         e->ignore();
         return;

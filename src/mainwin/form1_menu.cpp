@@ -7,11 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QApplication>
 
 #include "config/configdialog.h"
+#include "core/jobs.h"
 #include "core/state.h"
 #include "mainwin/form1.h"
 #include "platform/launcher.h"
@@ -23,44 +22,11 @@ using controls::addEntry;
 
 namespace {
 
-// Reaps a started program once it has ended, so that it leaves no zombie behind; nobody
-// waits for it otherwise.
-void reapWhenEnded(const plat::Job& started) {
-    auto* job = new plat::Job(started);
-    // Returns true (and releases the job) once the program has ended.
-    auto ended = [job] {
-        if (plat::moduleUsage(*job) > 0) return false;
-        plat::closeJob(*job);
-        delete job;
-        return true;
-    };
-    if (job->exitFd >= 0) {
-        auto* n = new QSocketNotifier(job->exitFd, QSocketNotifier::Read, qApp);
-        QObject::connect(n, &QSocketNotifier::activated, n, [n, ended] {
-            n->setEnabled(false);
-            if (ended()) n->deleteLater();
-            else n->setEnabled(true);
-        });
-    } else {
-        auto* t = new QTimer(qApp);
-        QObject::connect(t, &QTimer::timeout, t, [t, ended] {
-            if (!ended()) return;
-            t->stop();
-            t->deleteLater();
-        });
-        t->start(1000);
-    }
-}
-
 // Starts an outside program; the program does not wait for it. A program that cannot be
 // started is named in a message.
 void startProgram(const QString& commandLine, plat::ShowState show) {
-    std::optional<plat::Job> job = plat::start(commandLine.toStdString(), show);
-    if (!job) {
+    if (!core::StartWithoutWaiting(commandLine, show))
         plat::MsgBox(QStringLiteral("Can not start ") + commandLine, 48);
-        return;
-    }
-    reapWhenEnded(*job);
 }
 
 }  // namespace

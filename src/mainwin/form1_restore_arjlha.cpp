@@ -34,35 +34,20 @@ core::LhaRestoreOptions LhaRestoreOptionsOf(Form1& f) {
 }
 
 void RestoreArj(Form1& f) {
-    core::ProgramState& g = core::G();
     // 1.
-    if (g.jobBusy == 1) {
-        core::ShowJobBusy();
-        return;
-    }
+    if (core::RefuseIfBusy()) return;
     // 2.
     if (core::IsAllArjName(f.Text5->text()) && !core::ConfirmAllArchives(core::kAllArjQuestion))
         return;
-    // 3.-8.
-    const QString archiveName = f.Text5->text();
-    const core::JobSpec spec = core::ArjRestoreJob(ArjRestoreOptionsOf(f));
-    if (!core::StartJob(core::TvndexinCommandLine(spec))) {
-        core::ErrorBeep();
-        core::ShowArjMissing();
-        return;
-    }
-    // 9.
-    g.jobBusy = 1;
-    core::WaitForJob();
-    g.jobBusy = 0;
-    // 10.-12. No result is no success: said as the other panels say it.
-    if (const std::optional<int> code = core::ReadResultFile()) {
-        core::ShowArjRestoreResult(*code, archiveName);
-        core::DeleteResultFile();
-    } else {
-        core::ErrorBeep();
-        core::ShowJobStartFailed();
-    }
+    // 3.-12. A failed start: ARJ cannot be found. No result is no success: said as the other
+    // panels say it.
+    const core::JobOutcome r = core::RunJob(core::ArjRestoreJob(ArjRestoreOptionsOf(f)));
+    core::JobPresentation how;
+    how.table = &core::ArjRestoreTable();
+    how.archiveName = f.Text5->text();
+    how.startFailed = core::ShowArjMissing;
+    core::PresentOutcome(r, how);
+    if (r.kind == core::JobOutcome::Kind::StartFailed) return;
     // 13.
     f.Dir8->refresh();
     f.File8->refresh();
@@ -73,20 +58,16 @@ void RestoreArj(Form1& f) {
 
 void RestoreLha(Form1& f) {
     // 1.
-    if (core::G().jobBusy == 1) {
-        core::ShowJobBusy();
-        return;
-    }
+    if (core::RefuseIfBusy()) return;
     // 2.
     if (core::IsAllLzhName(f.Text3->text()) && !core::ConfirmAllArchives(core::kAllLzhQuestion))
         return;
-    // 3.-6. A failed start or an unreadable result: beep and message, the lists stay.
-    core::JobSpec spec = core::LhaRestoreJob(LhaRestoreOptionsOf(f));
-    spec.checkBusy = false;   // tested above
-    const core::JobResult r = core::RunDosJob(spec);
+    // 3.-8. A failed start or an unreadable result: beep and message, the lists stay.
+    const core::JobOutcome r = core::RunJob(core::LhaRestoreJob(LhaRestoreOptionsOf(f)));
+    core::JobPresentation how;
+    how.table = &core::LhaRestoreTable();
+    core::PresentOutcome(r, how);
     if (!r.done()) return;
-    // 7.-8.
-    core::ShowExitMessage(core::LhaRestoreTable(), r.code);
     // 9.
     f.Dir5->refresh();
     f.File5->refresh();

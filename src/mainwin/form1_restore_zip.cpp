@@ -88,21 +88,18 @@ core::ZipRestoreOptions ZipRestoreOptionsOf(Form1& f) {
 }
 
 void RestoreWholeFile(Form1& f) {
-    // 1. A job already runs.
-    if (core::G().jobBusy == 1) {
-        core::ShowJobBusy();
-        return;
-    }
+    // 1. A job already runs: said before the question.
+    if (core::RefuseIfBusy()) return;
     // 2. Every archive of the directory.
     if (core::IsAllZipName(f.Text4->text()) && !core::ConfirmAllArchives(core::kAllZipQuestion))
         return;
     // 3.-11. The switches, the command line, the job and its result.
-    core::JobSpec spec = core::ZipRestoreJob(ZipRestoreOptionsOf(f));
-    spec.checkBusy = false;   // tested above
-    const core::JobResult r = core::RunDosJob(spec);
-    if (!r.done()) return;    // 15. the job routine beeped and said so; the lists stay
-    // 12.-13.
-    core::ShowExitMessage(core::ZipRestoreTable(), r.code);
+    const core::JobOutcome r = core::RunJob(core::ZipRestoreJob(ZipRestoreOptionsOf(f)));
+    // 12.-13., or 15.: a beep and the start message, the lists stay.
+    core::JobPresentation how;
+    how.table = &core::ZipRestoreTable();
+    core::PresentOutcome(r, how);
+    if (!r.done()) return;
     // 14.
     if (!core::session().zipPassword.isEmpty() && core::AskClearPassword()) ClearZipPassword();
     rereadZipPanel(f);

@@ -270,14 +270,14 @@ TEST(BackupStatus, EveryRowAndOneOutside) {
     for (const auto& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.expect(plat::IDOK);
-        core::reportBackupStatus(r.code, "B.ZIP");
+        core::PresentOutcome({core::JobOutcome::Kind::Done, r.code}, core::backupPresentation("B.ZIP"));
         ASSERT_EQ(boxes.boxes().size(), 1u) << r.code;
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), r.text) << r.code;
         EXPECT_EQ(boxes.boxes()[0].style, r.style) << r.code;
         EXPECT_EQ(boxes.boxes()[0].title, "Tolvane") << r.code;
     }
     testsupport::ScriptedMessageBoxes none;
-    core::reportBackupStatus(0, "B.ZIP");
+    core::PresentOutcome({core::JobOutcome::Kind::Done, 0}, core::backupPresentation("B.ZIP"));
     EXPECT_TRUE(none.boxes().empty());
 }
 

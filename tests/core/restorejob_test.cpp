@@ -152,8 +152,6 @@ TEST_F(ArjLhaCommandLine, Arj) {
     o.password = QStringLiteral("two words");
     const std::vector<std::string> expected{"e", "-gtwo words", "-u", "c:\\arc\\a.arj", "c:\\dest\\"};
     EXPECT_EQ(dosProgramArguments(core::TvndexinCommandLine(core::ArjRestoreJob(o))), expected);
-    // The ARJ panel has failure messages of its own.
-    EXPECT_EQ(core::ArjRestoreJob(o).onFailure, core::JobSpec::OnFailure::Silent);
 }
 
 TEST_F(ArjLhaCommandLine, Lha) {
@@ -168,7 +166,6 @@ TEST_F(ArjLhaCommandLine, Lha) {
     EXPECT_EQ(core::TvndexinCommandLine(core::LhaRestoreJob(o)),
               "c:\\tolvane\\tvndexin c:\\lha.exe \"e c:\\a.lzh \\\"c:\\two words\\\\\\\" \" "
               "c:\\tolvane.res");
-    EXPECT_EQ(core::LhaRestoreJob(o).onFailure, core::JobSpec::OnFailure::BeepAndMessage);
 }
 
 // --- exit tables, driven by a stand-in that ends with a chosen code ------------------------
@@ -196,7 +193,7 @@ protected:
     int run(core::JobSpec spec, const std::string& how) {
         if (how.empty()) spec.dosProgramDir = QStringLiteral("c:\\none\\");
         else setenv("TVN_RESTORE_EXIT", how.c_str(), 1);
-        core::JobResult r = core::RunDosJob(spec);
+        const core::JobOutcome r = core::RunJob(spec);
         EXPECT_TRUE(r.done());
         EXPECT_FALSE(fs::exists(prefix_.driveC() / "tolvane.res"));
         return r.code;
@@ -283,7 +280,7 @@ TEST_F(RestoreTables, Arj) {
         boxes.allowAll();
         const int code = run(core::ArjRestoreJob(o), r.how);
         EXPECT_EQ(code, r.code) << r.how;
-        core::ShowArjRestoreResult(code, o.archiveName);
+        core::ShowExitMessage(core::ArjRestoreTable(), code, QString(), o.archiveName);
         ASSERT_EQ(boxes.boxes().size(), r.text ? 1u : 0u) << r.how;
         if (!r.text) continue;
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), std::string(r.text)) << r.how;

@@ -1,4 +1,4 @@
-// Exit tables as data, ReportZipResult row by row, and the fixed archiver messages.
+// Exit tables as data, PKZIP's result table presented row by row, and the fixed archiver messages.
 #include <QStringList>
 #include <filesystem>
 
@@ -65,6 +65,14 @@ TEST(ExitTable, RowsInOrderThenTheOtherRow) {
     EXPECT_EQ(&core::LookupExit(table, 77), &table.other);
 }
 
+// How the deletion of members shows PKZIP's result.
+core::JobPresentation zipResult(const char* title) {
+    core::JobPresentation how;
+    how.table = &core::ZipResultTable();
+    how.title = QString::fromUtf8(title);
+    return how;
+}
+
 class ReportZip : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,8 +81,6 @@ protected:
         previous = core::SetErrorBeepHandler(countBeep);
     }
     void TearDown() override { core::SetErrorBeepHandler(previous); }
-    void writeResult(const std::string& text) { prefix.writeFile("drive_c/tolvane.res", text); }
-    bool resultExists() const { return std::filesystem::exists(prefix.driveC() / "tolvane.res"); }
 
     testsupport::TempPrefix prefix;
     core::BeepHandler previous = nullptr;
@@ -107,31 +113,26 @@ TEST_F(ReportZip, EveryRowAndACodeOutsideAllRows) {
     for (const auto& c : cases) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
-        writeResult(std::to_string(c.code));
-        EXPECT_EQ(core::ReportZipResult("Delete files"), c.code);
+        EXPECT_EQ(core::PresentOutcome({core::JobOutcome::Kind::Done, c.code}, zipResult("Delete files")),
+                  core::Then::GoOn);
         ASSERT_EQ(boxes.boxes().size(), 1u) << c.code;
         EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(c.text)) << c.code;
         EXPECT_EQ(boxes.boxes()[0].style, c.style) << c.code;
         EXPECT_EQ(boxes.boxes()[0].title, c.title) << c.code;
-        EXPECT_FALSE(resultExists()) << c.code;
     }
     EXPECT_EQ(g_beeps, 0);
 }
 
-TEST_F(ReportZip, UnreadableResultBeepsShowsStartFailureAndDeletes) {
-    for (const char* text : {"", "junk", "70000"}) {
+TEST_F(ReportZip, UnreadableResultBeepsAndShowsStartFailure) {
+    for (const char* text : {"", "junk", "70000"})
+        EXPECT_EQ(core::ParseResultText(text), std::nullopt) << text;
+    for (auto kind : {core::JobOutcome::Kind::ResultUnreadable, core::JobOutcome::Kind::StartFailed}) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
-        writeResult(text);
-        EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
+        EXPECT_EQ(core::PresentOutcome({kind, -1}, zipResult("T")), core::Then::Stop);
         EXPECT_EQ(boxes.texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
-        EXPECT_FALSE(resultExists());
     }
-    EXPECT_EQ(g_beeps, 3);
-    testsupport::ScriptedMessageBoxes boxes;
-        boxes.allowAll();   // no file at all
-    EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(g_beeps, 2);
 }
 
 TEST(ArchiverMessages, TextsStylesAndTitles) {
