@@ -12,7 +12,7 @@ core::JobSpec restoreListingJob(const QString& sourceDir, const QString& archive
     spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
     spec.arguments = core::dosArg(core::WithBackslash(sourceDir) + archiveName) +
-                     QStringLiteral(" -@c:\\tvn.tmp");
+                     QStringLiteral(" -@") + QLatin1String(core::kListFile);
     return spec;
 }
 
@@ -20,11 +20,10 @@ core::JobSpec restoreExtractJob(const RestoreOptions& o) {
     core::JobSpec spec;
     spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = core::ZipDirectorySwitch(o.toSubdirs, o.overwrite) + core::ZipNewerSwitch(o.onlyNewer) +
-                     core::ZipPasswordSwitch(o.password) + core::ZipSortSwitch(o.sort) + QLatin1Char(' ') +
+    spec.arguments = core::ZipRestoreSwitches(o) + QLatin1Char(' ') +
                      core::dosArg(core::WithBackslash(o.sourceDir) + o.archiveName) + QLatin1Char(' ') +
-                     core::dosArg(core::WithBackslash(o.destinationDir)) +
-                     QStringLiteral(" @c:\\tvn2.tmp ");
+                     core::dosArg(core::WithBackslash(o.destinationDir)) + QStringLiteral(" @") +
+                     QLatin1String(core::kListFile2) + QLatin1Char(' ');
     return spec;
 }
 
@@ -33,7 +32,7 @@ core::JobSpec deleteListingJob(const QString& archiveDir, const QString& archive
     spec.dosProgramDir = core::G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip  ");
     spec.arguments = core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
-                     QStringLiteral(" -@c:\\tvn.tmp ");
+                     QStringLiteral(" -@") + QLatin1String(core::kListFile) + QLatin1Char(' ');
     return spec;
 }
 
@@ -44,7 +43,7 @@ core::JobSpec deleteMembersJob(const QString& archiveDir, const QString& archive
     spec.programFile = QStringLiteral("pkzip.exe");
     spec.arguments = core::ZipPasswordSwitch(password) + QStringLiteral(" -d ") +
                      core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
-                     QStringLiteral(" @c:\\tvn2.tmp");
+                     QStringLiteral(" @") + QLatin1String(core::kListFile2);
     return spec;
 }
 

@@ -15,19 +15,9 @@ namespace archtools {
 // "Sort by:" of the ZIP restore panel's option dialogs.
 using SortOrder = core::ZipSort;
 
-// What the extraction step needs from the ZIP restore panel and its option dialogs.
-struct RestoreOptions {
-    QString sourceDir;          // directory list holding the archive ("\" appended when missing)
-    QString archiveName;        // the archive name field
-    QString destinationDir;     // destination directory list
-    bool onlyNewer = false;     // "Only &newer files"
-    bool toSubdirs = true;      // "&To original subdirectories"
-    bool overwrite = false;     // "O&verwrite existing files"
-    QString password;           // password field of "Enter password:"; empty = none
-    SortOrder sort = SortOrder::None;
-};
-
-// The switches of the extraction are the ZIP restore's own (core/restorejob.h).
+// What the extraction step needs from the ZIP restore panel and its option dialogs: the ZIP
+// restore's own options, turned into the ZIP restore's own switches (core/restorejob.h).
+using RestoreOptions = core::RestoreOptions;
 
 // --- Part of the partial restore ---------------------------------------------------------------
 // Listing: pkunzip.exe "<dir><archive> -@c:\tvn.tmp" c:\tolvane.res

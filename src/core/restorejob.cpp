@@ -1,5 +1,6 @@
 #include "core/restorejob.h"
 
+#include "core/archivers.h"
 #include "core/state.h"
 #include "platform/msgbox.h"
 
@@ -45,15 +46,17 @@ QString ZipPasswordSwitch(const QString& password) {
     return password.isEmpty() ? QString() : QStringLiteral(" -s") + dosArg(password);
 }
 
-JobSpec ZipRestoreJob(const ZipRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().settings.pkunzipDir;
-    spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
-                     ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    return spec;
+QString ZipRestoreSwitches(const RestoreOptions& o) {
+    return ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
+           ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort);
 }
+
+QString ZipRestoreArguments(const RestoreOptions& o) {
+    return ZipRestoreSwitches(o) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
+}
+
+JobSpec ZipRestoreJob(const RestoreOptions& o) { return RestoreJob(ZipRestorer(), o); }
 
 namespace {
 
@@ -88,15 +91,13 @@ QString ArjPasswordSwitch(const QString& password) {
     return password.isEmpty() ? QString() : QStringLiteral(" -g") + dosArg(password);
 }
 
-JobSpec ArjRestoreJob(const ArjRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().settings.arjDir;
-    spec.programFile = QStringLiteral("arj.exe ");
-    spec.arguments = ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
-                     ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    return spec;
+QString ArjRestoreArguments(const RestoreOptions& o) {
+    return ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
+           ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
 }
+
+JobSpec ArjRestoreJob(const RestoreOptions& o) { return RestoreJob(ArjRestorer(), o); }
 
 namespace {
 
@@ -128,14 +129,12 @@ QString LhaCommandLetter(bool toSubdirs) {
     return toSubdirs ? QStringLiteral("x") : QStringLiteral("e");
 }
 
-JobSpec LhaRestoreJob(const LhaRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().settings.lhaDir;
-    spec.programFile = QStringLiteral("lha.exe ");
-    spec.arguments = LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    return spec;
+QString LhaRestoreArguments(const RestoreOptions& o) {
+    return LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
 }
+
+JobSpec LhaRestoreJob(const RestoreOptions& o) { return RestoreJob(LhaRestorer(), o); }
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 namespace core {
 
-// ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
-
-struct ZipRestoreOptions {
+// What a restore panel and its option dialogs choose, for every archiver (each takes the
+// fields it knows: LHA neither "newer" nor a password, only PKUNZIP sorts and overwrites).
+struct RestoreOptions {
     QString sourceDir;          // directory holding the archive
     QString archiveName;        // as typed in the name field
     QString destinationDir;     // directory receiving the files
@@ -30,34 +30,33 @@ struct ZipRestoreOptions {
     ZipSort sort = ZipSort::None;
 };
 
+// ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
+
 QString ZipSortSwitch(ZipSort sort);                       // " -ep" ... " -ec"; "" for none
 QString ZipNewerSwitch(bool onlyNewer);                    // " -n" or ""
 QString ZipDirectorySwitch(bool toSubdirs, bool overwrite);   // " -d", " -do", " -o", ""
 QString ZipPasswordSwitch(const QString& password);        // " -s" + password, or ""
+// The switches of every PKUNZIP extraction: <dir><newer><password><sort>.
+QString ZipRestoreSwitches(const RestoreOptions& o);
 
-// pkunzip.exe "<dir><newer><password><sort> <source><archive> <destination> " c:\tolvane.res
-JobSpec ZipRestoreJob(const ZipRestoreOptions& o);
+// <dir><newer><password><sort> <source><archive> <destination>
+QString ZipRestoreArguments(const RestoreOptions& o);
+// pkunzip.exe "<ZipRestoreArguments> " c:\tolvane.res (the ZIP descriptor's RestoreJob)
+JobSpec ZipRestoreJob(const RestoreOptions& o);
 
 // PKUNZIP's table for a whole restore; every row goes on (the lists are re-read afterwards).
 const ExitTable& ZipRestoreTable();
 
 // ---- ARJ ----------------------------------------------------------------------------------
 
-struct ArjRestoreOptions {
-    QString sourceDir;
-    QString archiveName;
-    QString destinationDir;
-    bool onlyNewer = false;     // "Only &newer files"
-    bool toSubdirs = true;      // "&To original subdirectories"
-    QString password;           // the ARJ password field; empty = none
-};
-
 QString ArjCommandLetter(bool toSubdirs);                  // "x" or "e"
 QString ArjNewerSwitch(bool onlyNewer);                    // " -u" or ""
 QString ArjPasswordSwitch(const QString& password);        // " -g" + password, or ""
 
-// arj.exe "<letter><password><newer> <source><archive> <destination> " c:\tolvane.res
-JobSpec ArjRestoreJob(const ArjRestoreOptions& o);
+// <letter><password><newer> <source><archive> <destination>
+QString ArjRestoreArguments(const RestoreOptions& o);
+// arj.exe "<ArjRestoreArguments> " c:\tolvane.res
+JobSpec ArjRestoreJob(const RestoreOptions& o);
 
 // ARJ's table. The row of code 6 names the archive ("%1").
 const ExitTable& ArjRestoreTable();
@@ -67,16 +66,11 @@ void ShowArjMissing();
 
 // ---- LHA ----------------------------------------------------------------------------------
 
-struct LhaRestoreOptions {
-    QString sourceDir;
-    QString archiveName;
-    QString destinationDir;
-    bool toSubdirs = true;      // "&To original subdirectories"
-};
-
 QString LhaCommandLetter(bool toSubdirs);                  // "x" or "e"
-// lha.exe "<letter> <source><archive> <destination> " c:\tolvane.res
-JobSpec LhaRestoreJob(const LhaRestoreOptions& o);
+// <letter> <source><archive> <destination>
+QString LhaRestoreArguments(const RestoreOptions& o);
+// lha.exe "<LhaRestoreArguments> " c:\tolvane.res
+JobSpec LhaRestoreJob(const RestoreOptions& o);
 const ExitTable& LhaRestoreTable();
 
 // ---- questions ----------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include "core/jobs.h"
 #include "core/shared.h"
 #include "core/state.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/pictures.h"
+#include "mainwin/restore_panel.h"
 #include "mainwin/startuppicture.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
@@ -22,69 +24,9 @@ namespace mainwin {
 
 using namespace controls;
 
+using namespace layout;
+
 namespace {
-
-// ---- layout (pixels) -------------------------------------------------------------------------
-// The window is 7785 twips (519 pixels) wide. The top strip holds the decoration, the mode
-// options and the file-manager button; the four panels share one rectangle below it; the help
-// line sits at the bottom of the body.
-constexpr QRect kPanelRect(4, 90, 511, 334);
-constexpr int kHelpLineHeight = 19;
-// Inside a panel: two list columns (source, destination) and a column for the options.
-constexpr int kSourceX = 8;
-constexpr int kDestX = 154;
-constexpr int kListWidth = 140;
-constexpr int kOptionsX = 302;
-constexpr int kOptionsWidth = 201;
-constexpr int kCaptionY = 18;
-constexpr int kDriveY = 36;
-constexpr int kDirY = 62;
-constexpr int kDirHeight = 112;
-constexpr int kFileY = 178;
-constexpr int kFileHeight = 96;
-constexpr int kNameY = 280;
-constexpr int kFreeY = 306;
-constexpr int kRowHeight = 22;
-
-template <class T>
-T* place(T* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setProperty(kControlProperty, true);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
-template <class T>
-T* make(QWidget* parent, const char* name, const QString& caption, int x, int y, int width,
-        int height) {
-    return place(new T(caption, parent), name, x, y, width, height);
-}
-
-template <class T>
-T* make(QWidget* parent, const char* name, int x, int y, int width, int height) {
-    return place(new T(parent), name, x, y, width, height);
-}
-
-// A background panel of the options column.
-Panel3D* optionsBackground(QWidget* parent, const char* name, int y, int height) {
-    auto* p = make<Panel3D>(parent, name, kOptionsX, y, kOptionsWidth, height);
-    p->setBevelOuter(Panel3D::Bevel::Raised);
-    p->setBevelInner(Panel3D::Bevel::Inset);
-    return p;
-}
-
-// A check box of an options panel, one row each.
-Check3D* optionRow(QWidget* parent, const char* name, const char* caption, int row,
-                   int indent = 0) {
-    return make<Check3D>(parent, name, QString::fromUtf8(caption), 8 + indent, 6 + 20 * row,
-                         kOptionsWidth - 14 - indent, 20);
-}
-
-CommandButton* panelButton(QWidget* parent, const char* name, const char* caption, int y,
-                           int height = 26) {
-    return make<CommandButton>(parent, name, QString::fromUtf8(caption), 8, y,
-                               kOptionsWidth - 16, height);
-}
 
 // A button whose window is not part of this program yet: shown, greyed out.
 void greyed(CommandButton* b) { b->setEnabled(false); }
@@ -101,23 +43,16 @@ Form1::Form1() {
 
     buildMenu();
     buildTopControls();
-    buildBackupPanel();
-    buildZipPanel();
-    buildArjPanel();
-    buildLhaPanel();
+    buildPanels();
 
     // Backup mode: "Backup" selected, the archiver options clear and disabled, only the backup
     // panel showing. (Selected before the click steps are connected.)
     Option3D4->setValue(true);
     for (Option3D* o : {Option3D1, Option3D2, Option3D3}) o->setEnabled(false);
-    Frame3D2->hide();
-    Frame3D3->hide();
-    Frame3D5->hide();
+    for (RestorePanel* r : {zip_, lha_, arj_}) r->hide();
 
     connectPanelEvents();
-    connectBackupPanel();
-    connectZipPanel();
-    connectArjLhaPanels();
+    connectRestorePanels();
     installHelpLine();
     connect(this, &Form::activated, this, &Form1::onActivated);
 
@@ -155,147 +90,31 @@ void Form1::buildTopControls() {
     placeHelpLine();
 }
 
-void Form1::buildSide(Panel p, bool source, DriveListBox*& drive, DirListBox*& dir,
-                      FileListBox*& file) {
-    static const char* const kNames[kPanelCount][2][3] = {
-        {{"Drive1", "Dir1", "File1"}, {"Drive2", "Dir2", "File2"}},
-        {{"Drive4", "Dir4", "File4"}, {"Drive3", "Dir3", "File3"}},
-        {{"Drive5", "Dir5", "File5"}, {"Drive6", "Dir6", "File6"}},
-        {{"Drive8", "Dir8", "File8"}, {"Drive7", "Dir7", "File7"}},
-    };
-    QWidget* frame = lists(p).frame;
-    const int side = source ? 0 : 1;
-    const int x = source ? kSourceX : kDestX;
-    auto* caption = make<Label>(frame, source ? "SourceCaption" : "DestinationCaption",
-                                source ? QStringLiteral("Source:") : QStringLiteral("Destination:"),
-                                x, kCaptionY, kListWidth - 16, 16);
-    (source ? SourceCaption : DestinationCaption)[int(p)] = caption;
-    drive = make<DriveListBox>(frame, kNames[int(p)][side][0], x, kDriveY, kListWidth, kRowHeight);
-    dir = make<DirListBox>(frame, kNames[int(p)][side][1], x, kDirY, kListWidth, kDirHeight);
-    file = make<FileListBox>(frame, kNames[int(p)][side][2], x, kFileY, kListWidth, kFileHeight);
+void Form1::buildPanels() {
+    backup_ = new BackupPanel(body());
+    zip_ = new RestorePanel(ZipPanelLayout(), body());
+    arj_ = new RestorePanel(ArjPanelLayout(), body());
+    lha_ = new RestorePanel(LhaPanelLayout(), body());
 }
 
-void Form1::buildBackupPanel() {
-    Frame3D1 = make<Frame3D>(body(), "Frame3D1", QStringLiteral("Pkzip:"), kPanelRect.x(),
-                             kPanelRect.y(), kPanelRect.width(), kPanelRect.height());
-    buildSide(Panel::Backup, true, Drive1, Dir1, File1);
-    buildSide(Panel::Backup, false, Drive2, Dir2, File2);
-    File1->setMultiSelect(MultiSelect::Simple);
-    File2->setPattern(QStringLiteral("*.zip"));
-
-    // Text1 and "*.*" leave room for the "+" mark in front of Text2 (Label10(1)).
-    Text1 = make<TextBox>(Frame3D1, "Text1", QStringLiteral("*.*"), kSourceX, kNameY, 100,
-                          kRowHeight);
-    Command11 = make<CommandButton>(Frame3D1, "Command11", QStringLiteral("*.*"), kSourceX + 104,
-                                    kNameY, 28, kRowHeight);
-    Text2 = make<TextBox>(Frame3D1, "Text2", QStringLiteral("*.ZIP"), kDestX, kNameY, kListWidth,
-                          kRowHeight);
-    Label11 = make<Label>(Frame3D1, "Label11", QStringLiteral("0 files selected"), kSourceX,
-                          kFreeY, kListWidth, 18);
-    Label11->hide();
-    Label1 = make<Label>(Frame3D1, "Label1", kDestX, kFreeY, kListWidth, 18);
-    Label10[0] = make<Label>(Frame3D1, "Label10", QStringLiteral("+"), kSourceX + kListWidth - 12,
-                             kCaptionY, 12, 16);
-    Label10[1] = make<Label>(Frame3D1, "Label10", QStringLiteral("+"), kDestX - 12, kNameY + 3,
-                             10, 16);
-    for (Label* l : Label10) l->hide();
-
-    Panel3D1 = optionsBackground(Frame3D1, "Panel3D1", 16, 196);
-    Check3D12 = optionRow(Panel3D1, "Check3D12", "&Multiple files", 0);
-    Check3D2 = optionRow(Panel3D1, "Check3D2", "&Delete files after backup", 1);
-    Check3D14 = optionRow(Panel3D1, "Check3D14", "Add ZIP &comment", 2);
-    Check3D13 = optionRow(Panel3D1, "Check3D13", "&Update archive", 3);
-    Check3D11 = optionRow(Panel3D1, "Check3D11", "&Store pathnames", 4);
-    Check3D3 = optionRow(Panel3D1, "Check3D3", "&Recurse subdirectories", 5);
-    Check3D1 = optionRow(Panel3D1, "Check3D1", "&To multiple disks", 6);
-    Check3D4 = optionRow(Panel3D1, "Check3D4", "Format d&isks", 7, 18);
-    Check3D5 = optionRow(Panel3D1, "Check3D5", "&Verify backup", 8, 18);
-    Check3D11->setValue(1);
-    for (Check3D* c : {Check3D11, Check3D1, Check3D4, Check3D5}) c->setEnabled(false);
-
-    Panel3D7 = optionsBackground(Frame3D1, "Panel3D7", 216, 34);
-    Command19 = make<CommandButton>(Panel3D7, "Command19", QStringLiteral("+"), 8, 5, 30, 24);
-    Command17 = make<CommandButton>(Panel3D7, "Command17", QStringLiteral("-"), 42, 5, 30, 24);
-    Command18 = make<CommandButton>(Panel3D7, "Command18", QStringLiteral("More fi&les..."), 76, 5,
-                                    kOptionsWidth - 84, 24);
-    for (CommandButton* c : {Command19, Command17, Command18}) c->setEnabled(false);
-
-    Panel3D6 = optionsBackground(Frame3D1, "Panel3D6", 254, 72);
-    Command2 = make<CommandButton>(Panel3D6, "Command2", QStringLiteral("&Advanced"), 8, 6, 88, 28);
-    Command4 = make<CommandButton>(Panel3D6, "Command4", QStringLiteral("&Execute"), 100, 6,
-                                   kOptionsWidth - 108, 28);
-    Command5 = make<CommandButton>(Panel3D6, "Command5", QStringLiteral("Tra&nsfer path ->>>>"), 8,
-                                   40, kOptionsWidth - 16, 26);
-}
-
-void Form1::buildZipPanel() {
-    Frame3D2 = make<Frame3D>(body(), "Frame3D2", QStringLiteral("Pkunzip:"), kPanelRect.x(),
-                             kPanelRect.y(), kPanelRect.width(), kPanelRect.height());
-    buildSide(Panel::Zip, true, Drive4, Dir4, File4);
-    buildSide(Panel::Zip, false, Drive3, Dir3, File3);
-    File4->setPattern(QStringLiteral("*.zip"));
-    Text4 = make<TextBox>(Frame3D2, "Text4", QStringLiteral("*.zip"), kSourceX, kNameY, kListWidth,
-                          kRowHeight);
-    Label4 = make<Label>(Frame3D2, "Label4", kDestX, kFreeY, kListWidth, 18);
-
-    Panel3D2 = optionsBackground(Frame3D2, "Panel3D2", 16, 310);
-    Check3D7 = optionRow(Panel3D2, "Check3D7", "Only &newer files", 0);
-    Check3D6 = optionRow(Panel3D2, "Check3D6", "&To original subdirectories", 1);
-    Check3D15 = optionRow(Panel3D2, "Check3D15", "O&verwrite existing files", 2);
-    Check3D6->setValue(1);
-    Command6 = panelButton(Panel3D2, "Command6", "&Restore whole file", 80, 30);
-    Command1 = panelButton(Panel3D2, "Command1", "Restore &parts of file", 116, 30);
-    Command8 = panelButton(Panel3D2, "Command8", "&Advanced", 160);
-    Command16 = panelButton(Panel3D2, "Command16", "Tran&sfer path ->>>>", 276);
-}
-
-void Form1::buildArjPanel() {
-    Frame3D5 = make<Frame3D>(body(), "Frame3D5", QStringLiteral("ARJ:"), kPanelRect.x(),
-                             kPanelRect.y(), kPanelRect.width(), kPanelRect.height());
-    buildSide(Panel::Arj, true, Drive8, Dir8, File8);
-    buildSide(Panel::Arj, false, Drive7, Dir7, File7);
-    File8->setPattern(QStringLiteral("*.a*"));
-    Text5 = make<TextBox>(Frame3D5, "Text5", QStringLiteral("*.a*"), kSourceX, kNameY, kListWidth,
-                          kRowHeight);
-    Label5 = make<Label>(Frame3D5, "Label5", kDestX, kFreeY, kListWidth, 18);
-
-    Panel3D4 = optionsBackground(Frame3D5, "Panel3D4", 16, 310);
-    Check3D10 = optionRow(Panel3D4, "Check3D10", "Only &newer files", 0);
-    Check3D8 = optionRow(Panel3D4, "Check3D8", "&To original subdirectories", 1);
-    Check3D8->setValue(1);
-    Command13 = panelButton(Panel3D4, "Command13", "&Execute", 80, 30);
-    Command14 = panelButton(Panel3D4, "Command14", "&Advanced", 124);
-    Command12 = panelButton(Panel3D4, "Command12", "Tran&sfer path ->>>>", 276);
-}
-
-void Form1::buildLhaPanel() {
-    Frame3D3 = make<Frame3D>(body(), "Frame3D3", QStringLiteral("LHA:"), kPanelRect.x(),
-                             kPanelRect.y(), kPanelRect.width(), kPanelRect.height());
-    buildSide(Panel::Lha, true, Drive5, Dir5, File5);
-    buildSide(Panel::Lha, false, Drive6, Dir6, File6);
-    File5->setPattern(QStringLiteral("*.lzh"));
-    Text3 = make<TextBox>(Frame3D3, "Text3", QStringLiteral("*.lzh"), kSourceX, kNameY, kListWidth,
-                          kRowHeight);
-    Label6 = make<Label>(Frame3D3, "Label6", kDestX, kFreeY, kListWidth, 18);
-
-    Panel3D5 = optionsBackground(Frame3D3, "Panel3D5", 16, 310);
-    Check3D9 = optionRow(Panel3D5, "Check3D9", "&To original subdirectories", 0);
-    Check3D9->setValue(1);
-    Command7 = panelButton(Panel3D5, "Command7", "&Execute", 80, 30);
-    Command3 = panelButton(Panel3D5, "Command3", "&Advanced", 124);
-    Command3->setEnabled(false);
-    Command3->hide();
-    Command15 = panelButton(Panel3D5, "Command15", "Tran&sfer path ->>>>", 276);
+RestorePanel* Form1::restorePanel(Panel p) const {
+    switch (p) {
+    case Panel::Zip: return zip_;
+    case Panel::Lha: return lha_;
+    case Panel::Arj: return arj_;
+    case Panel::Backup: break;
+    }
+    return nullptr;
 }
 
 PanelLists Form1::lists(Panel p) const {
-    switch (p) {
-    case Panel::Backup: return {Frame3D1, Drive1, Dir1, File1, Drive2, Dir2, File2, Label1};
-    case Panel::Zip: return {Frame3D2, Drive4, Dir4, File4, Drive3, Dir3, File3, Label4};
-    case Panel::Lha: return {Frame3D3, Drive5, Dir5, File5, Drive6, Dir6, File6, Label6};
-    case Panel::Arj: return {Frame3D5, Drive8, Dir8, File8, Drive7, Dir7, File7, Label5};
+    if (p == Panel::Backup) {
+        const BackupPanel& b = *backup_;
+        return {backup_, b.Drive1, b.Dir1, b.File1, b.Drive2, b.Dir2, b.File2, b.Label1};
     }
-    return {};
+    const RestorePanel& r = *restorePanel(p);
+    return {restorePanel(p), r.source.drive, r.source.dir, r.source.file,
+            r.destination.drive, r.destination.dir, r.destination.file, r.freeSpace};
 }
 
 bool Form1::panelShown(Panel p) const {
@@ -333,24 +152,25 @@ void Form1::runStartupSteps() {
     controls::centerWidget(this);
     // 4. Drive C:, and the sides' drives and directories as the remembered ones.
     plat::DosWorld::instance().setCurrentDrive('c');
-    remembered.sourceDrive = Drive1->drive();
-    g.destinationDrive = Drive2->drive();
-    remembered.sourceDir = Dir1->path();
-    remembered.destinationDir = Dir2->path();
+    const BackupPanel& b = *backup_;
+    remembered.sourceDrive = b.Drive1->drive();
+    g.destinationDrive = b.Drive2->drive();
+    remembered.sourceDir = b.Dir1->path();
+    remembered.destinationDir = b.Dir2->path();
     // 5.
     hl->setCaption(QStringLiteral("Welcome to Tolvane"));
     // 6. Program and Windows directories, each ending in "\".
     g.programDir = core::WithBackslash(QString::fromStdString(plat::programDirectoryDos()));
     g.windowsDir = core::WithBackslash(QString::fromStdString(plat::windowsDirectoryDos()).left(144));
     // 7. An archive on a floppy may span several disks.
-    const QChar archiveDrive = Drive2->drive().at(0);
+    const QChar archiveDrive = b.Drive2->drive().at(0);
     if (archiveDrive == QLatin1Char('a') || archiveDrive == QLatin1Char('b'))
-        Check3D1->setEnabled(true);
+        b.Check3D1->setEnabled(true);
     // 8. The settings file.
     readSettingsAtStartup();
     // 9. Both backup lists at the root of the current drive.
-    Dir1->setPath(QStringLiteral("\\"));
-    Dir2->setPath(QStringLiteral("\\"));
+    b.Dir1->setPath(QStringLiteral("\\"));
+    b.Dir2->setPath(QStringLiteral("\\"));
 }
 
 void Form1::readSettingsAtStartup() {

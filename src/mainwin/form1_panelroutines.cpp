@@ -35,11 +35,11 @@ void setFixedTwipsHeight(Form1& f, int twips) {
 
 void HideHelpLine(Form1& f) {
     setFixedTwipsHeight(f, kHeightWithoutHelpLine);
-    f.hl->hide();
+    f.helpLine()->hide();
 }
 
 void ShowHelpLine(Form1& f) {
-    f.hl->show();
+    f.helpLine()->show();
     setFixedTwipsHeight(f, kHeightWithHelpLine);
 }
 

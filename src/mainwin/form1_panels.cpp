@@ -7,7 +7,9 @@
 #include "core/driveinfo.h"
 #include "core/shared.h"
 #include "core/state.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/form1.h"
+#include "mainwin/restore_panel.h"
 
 namespace mainwin {
 
@@ -37,25 +39,13 @@ void Form1::connectPanelEvents() {
         // (Enter in a directory list opens its highlighted entry: the list does that itself.)
     }
 
-    // A click in an archive list names the archive.
-    const std::pair<FileListBox*, TextBox*> nameOnClick[] = {
-        {File2, Text2}, {File4, Text4}, {File5, Text3}, {File8, Text5}};
-    for (auto [list, field] : nameOnClick)
-        connect(list, &FileListBox::clicked, this, [list, field] { field->setText(list->fileName()); });
-    connect(Text4, &TextBox::enterPressed, this, [this] { File4->setPattern(Text4->text()); });
-
-    // A name field receiving the focus selects its text; "*.ZIP" keeps its extension out.
-    for (TextBox* t : {Text1, Text3, Text4, Text5})
-        connect(t, &TextBox::focusIn, t, [t] { t->selectAll(); });
-    connect(Text2, &TextBox::focusIn, Text2, [this] {
-        const int n = int(Text2->text().size());
-        if (n >= 4) Text2->select(0, n - 4);
-    });
-
-    connect(Command5, &CommandButton::clicked, this, [this] { transferPath(Panel::Backup); });
-    connect(Command16, &CommandButton::clicked, this, [this] { transferPath(Panel::Zip); });
-    connect(Command15, &CommandButton::clicked, this, [this] { transferPath(Panel::Lha); });
-    connect(Command12, &CommandButton::clicked, this, [this] { transferPath(Panel::Arj); });
+    connect(backup_->Command5, &CommandButton::clicked, this, [this] { transferPath(Panel::Backup); });
+    for (Panel p : {Panel::Zip, Panel::Lha, Panel::Arj}) {
+        RestorePanel* r = restorePanel(p);
+        connect(r->transfer, &CommandButton::clicked, this, [this, p] { transferPath(p); });
+        // After a restore the free-space captions follow the re-read lists.
+        connect(r, &RestorePanel::restored, this, [this] { UpdateFreeSpaceCaptions(*this); });
+    }
 
     connect(Option3D4, &Option3D::clicked, this, &Form1::backupSelected);
     connect(Option3D5, &Option3D::clicked, this, &Form1::restoreSelected);
@@ -83,7 +73,7 @@ void Form1::sideDriveChanged(Panel p, bool source) {
         if (source) remembered.sourceDrive = drive->drive();
         else core::G().destinationDrive = drive->drive();
     }
-    if (p == Panel::Backup && !source) archiveDriveChanged();
+    if (p == Panel::Backup && !source) backup_->archiveDriveChanged();
 }
 
 void Form1::sideDirChanged(Panel p, bool source) {
@@ -134,7 +124,7 @@ void Form1::backupSelected() {
     // 3.
     const bool reread = rereadPanelLists(Panel::Backup);
     UpdateFreeSpaceCaptions(*this);
-    Label11->setText(QStringLiteral("0 files selected"));
+    backup_->resetSelectionCounter();
     if (!reread) core::ResetDestinationDrive();
 }
 
@@ -196,7 +186,7 @@ void Form1::rereadCurrentDrives() {
     rereadPanelLists(p);
     const PanelLists l = lists(p);
     l.freeSpace->setText(core::DriveFreeText(l.destDrive->drive()));
-    if (p == Panel::Backup) Label11->setText(QStringLiteral("0 files selected"));
+    if (p == Panel::Backup) backup_->resetSelectionCounter();
 }
 
 }  // namespace mainwin

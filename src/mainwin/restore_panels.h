@@ -1,8 +1,8 @@
 #pragma once
 // The restore panels' commands, as the main window's buttons run them, and what the archive
 // tools read from the main window (form1_restore_zip.cpp, form1_restore_arjlha.cpp).
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "core/restorejob.h"
 
 namespace mainwin {
@@ -11,7 +11,7 @@ class Form1;
 
 // ---- ZIP restore panel "Pkunzip:" ----------------------------------------------------------
 // The panel, "Enter password:" and "Sort by:" as PKUNZIP's options.
-core::ZipRestoreOptions ZipRestoreOptionsOf(Form1& f);
+core::RestoreOptions ZipRestoreOptionsOf(Form1& f);
 // "&Restore whole file".
 void RestoreWholeFile(Form1& f);
 // "Restore &parts of file" hands this to the archive tools.
@@ -21,8 +21,8 @@ archtools::PartialRestoreHost& PartialRestoreHostOf(Form1& f);
 archtools::DeleteMembersHost& DeleteMembersHostOf(Form1& f);
 
 // ---- ARJ restore panel "ARJ:" and LHA restore panel "LHA:" ---------------------------------
-core::ArjRestoreOptions ArjRestoreOptionsOf(Form1& f);
-core::LhaRestoreOptions LhaRestoreOptionsOf(Form1& f);
+core::RestoreOptions ArjRestoreOptionsOf(Form1& f);
+core::RestoreOptions LhaRestoreOptionsOf(Form1& f);
 // "&Execute" of the ARJ panel and of the LHA panel.
 void RestoreArj(Form1& f);
 void RestoreLha(Form1& f);

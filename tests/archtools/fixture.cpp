@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "archtools/form44.h"
+#include "archtools/comment_file_dialog.h"
 #include "archtools/memberlistbox.h"
 #include "archtools/patterndialog.h"
 #include "controls/listbase.h"

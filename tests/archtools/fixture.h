@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "controls/formbase.h"
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "archtools/form44.h"
+#include "archtools/comment_file_dialog.h"
 #include "core/state.h"
 #include "fixture.h"
 

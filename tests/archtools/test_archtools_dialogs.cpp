@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "archtools/memberlistbox.h"
 #include "archtools/patterndialog.h"
 #include "core/state.h"

@@ -2,8 +2,8 @@
 // lines, the counters and the "+"/"-" rule.
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "archtools/jobs.h"
 #include "archtools/memberlist.h"
 #include "archtools/memberlistbox.h"

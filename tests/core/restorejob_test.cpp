@@ -36,8 +36,8 @@ protected:
 
 using ZipCommandLine = StateReset;
 
-core::ZipRestoreOptions zipOptions() {
-    core::ZipRestoreOptions o;
+core::RestoreOptions zipOptions() {
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\arc");
     o.archiveName = QStringLiteral("a.zip");
     o.destinationDir = QStringLiteral("c:\\dest");
@@ -47,21 +47,21 @@ core::ZipRestoreOptions zipOptions() {
 TEST_F(ZipCommandLine, OptionCombinations) {
     struct Case {
         const char* what;
-        void (*change)(core::ZipRestoreOptions&);
+        void (*change)(core::RestoreOptions&);
         const char* line;
     };
     const Case cases[] = {
-        {"initial state, no password", [](core::ZipRestoreOptions&) {},
+        {"initial state, no password", [](core::RestoreOptions&) {},
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"no subdirectories", [](core::ZipRestoreOptions& o) { o.toSubdirs = false; },
+        {"no subdirectories", [](core::RestoreOptions& o) { o.toSubdirs = false; },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
         {"overwrite without subdirectories",
-         [](core::ZipRestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
+         [](core::RestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -o c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"overwrite with subdirectories", [](core::ZipRestoreOptions& o) { o.overwrite = true; },
+        {"overwrite with subdirectories", [](core::RestoreOptions& o) { o.overwrite = true; },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -do c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
         {"newer, password, sort in this order",
-         [](core::ZipRestoreOptions& o) {
+         [](core::RestoreOptions& o) {
              o.onlyNewer = true;
              o.password = QStringLiteral("secret");
              o.sort = ZipSort::Checksum;
@@ -69,28 +69,28 @@ TEST_F(ZipCommandLine, OptionCombinations) {
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -n -ssecret -ec c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
         {"directories already ending in a backslash",
-         [](core::ZipRestoreOptions& o) {
+         [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("a:\\");
              o.destinationDir = QStringLiteral("c:\\");
          },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d a:\\a.zip c:\\ \" c:\\tolvane.res"},
         {"password with a blank is quoted like a name",
-         [](core::ZipRestoreOptions& o) { o.password = QStringLiteral("my pass"); },
+         [](core::RestoreOptions& o) { o.password = QStringLiteral("my pass"); },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -s\\\"my pass\\\" c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
         {"names with blanks",
-         [](core::ZipRestoreOptions& o) {
+         [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("c:\\My Files");
              o.archiveName = QStringLiteral("old one.zip");
              o.destinationDir = QStringLiteral("c:\\new dir\\");
          },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d \\\"c:\\My Files\\old one.zip\\\" "
          "\\\"c:\\new dir\\\\\\\" \" c:\\tolvane.res"},
-        {"empty archive name is passed on", [](core::ZipRestoreOptions& o) { o.archiveName.clear(); },
+        {"empty archive name is passed on", [](core::RestoreOptions& o) { o.archiveName.clear(); },
          "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\ c:\\dest\\ \" c:\\tolvane.res"},
     };
     for (const Case& c : cases) {
-        core::ZipRestoreOptions o = zipOptions();
+        core::RestoreOptions o = zipOptions();
         c.change(o);
         EXPECT_EQ(core::TvndexinCommandLine(core::ZipRestoreJob(o)), QString::fromUtf8(c.line))
             << c.what;
@@ -121,7 +121,7 @@ std::vector<std::string> dosProgramArguments(const QString& commandLine) {
 }
 
 TEST_F(ZipCommandLine, NamesAndPasswordsReachTheArchiverWhole) {
-    core::ZipRestoreOptions o = zipOptions();
+    core::RestoreOptions o = zipOptions();
     o.sourceDir = QStringLiteral("c:\\My Files\\");
     o.archiveName = QStringLiteral("x -o.zip");
     o.destinationDir = QStringLiteral("c:\\to \"here\"");
@@ -136,7 +136,7 @@ TEST_F(ZipCommandLine, NamesAndPasswordsReachTheArchiverWhole) {
 using ArjLhaCommandLine = StateReset;
 
 TEST_F(ArjLhaCommandLine, Arj) {
-    core::ArjRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\arc");
     o.archiveName = QStringLiteral("a.arj");
     o.destinationDir = QStringLiteral("c:\\dest\\");
@@ -155,7 +155,7 @@ TEST_F(ArjLhaCommandLine, Arj) {
 }
 
 TEST_F(ArjLhaCommandLine, Lha) {
-    core::LhaRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("a.lzh");
     o.destinationDir = QStringLiteral("c:\\dest");
@@ -239,7 +239,7 @@ TEST_F(RestoreTables, Pkunzip) {
         {"12", 12, "An error occured!", 48},
         {"ctrl-c", 256, "An error occured!", 48},
     };
-    core::ZipRestoreOptions o = zipOptions();
+    core::RestoreOptions o = zipOptions();
     for (const Row& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
@@ -271,7 +271,7 @@ TEST_F(RestoreTables, Arj) {
         {"7", 7, "An error occured!", 48},
         {"255", 255, "An error occured!", 48},
     };
-    core::ArjRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("My Old.ARJ");
     o.destinationDir = QStringLiteral("c:\\");
@@ -300,7 +300,7 @@ TEST_F(RestoreTables, Lha) {
         {"3", 3, "An error occured!", 48},
         {"ctrl-c", 256, "An error occured!", 48},
     };
-    core::LhaRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("a.lzh");
     o.destinationDir = QStringLiteral("c:\\");

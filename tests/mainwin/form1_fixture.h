@@ -15,6 +15,7 @@
 #include "core/driveinfo.h"
 #include "core/state.h"
 #include "mainwin/form1.h"
+#include "controls_by_name.h"
 #include "mainwin/startuppicture.h"
 #include "platform/dospath.h"
 #include "platform/prefix.h"
@@ -22,6 +23,7 @@
 #include "support/temp_prefix.h"
 
 namespace form1test {
+
 
 class Form1Test : public ::testing::Test {
 protected:

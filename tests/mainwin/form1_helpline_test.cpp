@@ -26,7 +26,7 @@ protected:
                       Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     }
-    QString line() const { return f->hl->caption(); }
+    QString line() const { return f->helpLine()->caption(); }
 };
 
 TEST_F(HelpLineTest, ControlsShowTheirTexts) {
@@ -35,90 +35,90 @@ TEST_F(HelpLineTest, ControlsShowTheirTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {f->Option3D4, "Backup files"},
-        {f->Option3D5, "Restore files from archive"},
-        {f->Command9, "Start Tolvane file manager"},
-        {f->hl, " Hey! This is the help bar!!! To disable goto configuration"},
-        {f->Check3D1, "Backup on multiple disks if needed"},
-        {f->Check3D11, "Store subdirectory info (needed for restoring with original subdirectories)"},
-        {f->Check3D12, "Backup multiple files spread around the hard disk"},
-        {f->Check3D13, "Backup only newer or changed files"},
-        {f->Check3D14, "Add ZIP comment to ZIP file"},
-        {f->Check3D2, "Delete files after they have been backuped"},
-        {f->Check3D3, "Also backup subdirectories"},
-        {f->Check3D4, "Format the disks used for backup"},
-        {f->Check3D5, "Checks backup for errors (Slows down the backup prosses a bit)"},
-        {f->Command11, "Backup all files in current directory"},
-        {f->Command17, "Unselect files with the same extensions"},
-        {f->Command18, "Select more files, spread around on the hard disk"},
-        {f->Command19, "Select files with the same extensions"},
-        {f->Command2, "Advanced options (password, temporary files and delete files inside an archive...)"},
-        {f->Command4, "Start the backup prosses"},
-        {f->Command5, "Set destination directory = source directory"},
-        {f->Dir1, "Source directory for the files to be backed up"},
-        {f->Dir2, "The directory where the archive file is placed"},
-        {f->File1, "Select file to back up"},
-        {f->File2, "Archives in this directory"},
-        {f->Text1, "Filespecification for the file(s) to be backed up"},
-        {f->Text2, "Name of the archive"},
-        {f->Check3D7, "Restore only newer files or files wich not exists on the destination directory"},
-        {f->Check3D6, "Restore the archive file with its original subdirectories"},
-        {f->Check3D15, "Overwrite existing files in destination directory"},
-        {f->Command16, "Set destination directory = source directory"},
-        {f->Command1, "Start restoring PARTS of the archive file to the destination directory"},
-        {f->Command6, "Start restoring the WHOLE archive file to the destination directory"},
-        {f->Command8, "Advanced options like password, sort by..."},
-        {f->Dir4, "Select the directory where the ZIP archive file is placed"},
-        {f->Dir3, "The destination directory for the restored files"},
-        {f->File4, "Select archive file for restoring"},
-        {f->File3, "Files in the destination directory"},
-        {f->Text4, "Archive filename to be restored"},
-        {f->Check3D10, "Restore only newer files or files which not exists on the destination directory"},
-        {f->Check3D8, "Restore the archive file with its original subdirectories"},
-        {f->Command12, "Set destination directory = source directory"},
-        {f->Command13, "Start restoring the selected ARJ file to the destination directory"},
-        {f->Command14, "Advanced option like password"},
-        {f->Dir8, "Select the directory where the ARJ archive file is placed"},
-        {f->Dir7, "The destination directory for the restored files"},
-        {f->File8, "Select ARJ archive file for restoring"},
-        {f->File7, "Files in the destination directory"},
-        {f->Text5, "Name of the ARJ archive file to be restored"},
-        {f->Check3D9, "Restore the LHA file with its original subdirectories"},
-        {f->Command15, "Set destination directory = source directory"},
-        {f->Command7, "Start restoring the selected archive file to the destination direectory"},
-        {f->Dir5, "Select the directory where the LZH (LHA) archive file is placed"},
-        {f->Dir6, "The destination directory for the restored files"},
-        {f->File5, "Select the LZH (LHA) archive file for restoring"},
-        {f->File6, "Files in the destination directory"},
-        {f->Text3, "LZH (LHA) file to be restored"},
+        {control<controls::Option3D>(f, "Option3D4"), "Backup files"},
+        {control<controls::Option3D>(f, "Option3D5"), "Restore files from archive"},
+        {control<controls::CommandButton>(f, "Command9"), "Start Tolvane file manager"},
+        {f->helpLine(), " Hey! This is the help bar!!! To disable goto configuration"},
+        {f->backupPanel()->Check3D1, "Backup on multiple disks if needed"},
+        {f->backupPanel()->Check3D11, "Store subdirectory info (needed for restoring with original subdirectories)"},
+        {f->backupPanel()->Check3D12, "Backup multiple files spread around the hard disk"},
+        {f->backupPanel()->Check3D13, "Backup only newer or changed files"},
+        {f->backupPanel()->Check3D14, "Add ZIP comment to ZIP file"},
+        {f->backupPanel()->Check3D2, "Delete files after they have been backuped"},
+        {f->backupPanel()->Check3D3, "Also backup subdirectories"},
+        {f->backupPanel()->Check3D4, "Format the disks used for backup"},
+        {f->backupPanel()->Check3D5, "Checks backup for errors (Slows down the backup prosses a bit)"},
+        {f->backupPanel()->Command11, "Backup all files in current directory"},
+        {f->backupPanel()->Command17, "Unselect files with the same extensions"},
+        {f->backupPanel()->Command18, "Select more files, spread around on the hard disk"},
+        {f->backupPanel()->Command19, "Select files with the same extensions"},
+        {f->backupPanel()->Command2, "Advanced options (password, temporary files and delete files inside an archive...)"},
+        {f->backupPanel()->Command4, "Start the backup prosses"},
+        {f->backupPanel()->Command5, "Set destination directory = source directory"},
+        {f->backupPanel()->Dir1, "Source directory for the files to be backed up"},
+        {f->backupPanel()->Dir2, "The directory where the archive file is placed"},
+        {f->backupPanel()->File1, "Select file to back up"},
+        {f->backupPanel()->File2, "Archives in this directory"},
+        {f->backupPanel()->Text1, "Filespecification for the file(s) to be backed up"},
+        {f->backupPanel()->Text2, "Name of the archive"},
+        {f->restorePanel(mainwin::Panel::Zip)->onlyNewer, "Restore only newer files or files wich not exists on the destination directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->toSubdirs, "Restore the archive file with its original subdirectories"},
+        {f->restorePanel(mainwin::Panel::Zip)->overwrite, "Overwrite existing files in destination directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->transfer, "Set destination directory = source directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->parts, "Start restoring PARTS of the archive file to the destination directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->execute, "Start restoring the WHOLE archive file to the destination directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->advanced, "Advanced options like password, sort by..."},
+        {f->restorePanel(mainwin::Panel::Zip)->source.dir, "Select the directory where the ZIP archive file is placed"},
+        {f->restorePanel(mainwin::Panel::Zip)->destination.dir, "The destination directory for the restored files"},
+        {f->restorePanel(mainwin::Panel::Zip)->source.file, "Select archive file for restoring"},
+        {f->restorePanel(mainwin::Panel::Zip)->destination.file, "Files in the destination directory"},
+        {f->restorePanel(mainwin::Panel::Zip)->nameField, "Archive filename to be restored"},
+        {f->restorePanel(mainwin::Panel::Arj)->onlyNewer, "Restore only newer files or files which not exists on the destination directory"},
+        {f->restorePanel(mainwin::Panel::Arj)->toSubdirs, "Restore the archive file with its original subdirectories"},
+        {f->restorePanel(mainwin::Panel::Arj)->transfer, "Set destination directory = source directory"},
+        {f->restorePanel(mainwin::Panel::Arj)->execute, "Start restoring the selected ARJ file to the destination directory"},
+        {f->restorePanel(mainwin::Panel::Arj)->advanced, "Advanced option like password"},
+        {f->restorePanel(mainwin::Panel::Arj)->source.dir, "Select the directory where the ARJ archive file is placed"},
+        {f->restorePanel(mainwin::Panel::Arj)->destination.dir, "The destination directory for the restored files"},
+        {f->restorePanel(mainwin::Panel::Arj)->source.file, "Select ARJ archive file for restoring"},
+        {f->restorePanel(mainwin::Panel::Arj)->destination.file, "Files in the destination directory"},
+        {f->restorePanel(mainwin::Panel::Arj)->nameField, "Name of the ARJ archive file to be restored"},
+        {f->restorePanel(mainwin::Panel::Lha)->toSubdirs, "Restore the LHA file with its original subdirectories"},
+        {f->restorePanel(mainwin::Panel::Lha)->transfer, "Set destination directory = source directory"},
+        {f->restorePanel(mainwin::Panel::Lha)->execute, "Start restoring the selected archive file to the destination direectory"},
+        {f->restorePanel(mainwin::Panel::Lha)->source.dir, "Select the directory where the LZH (LHA) archive file is placed"},
+        {f->restorePanel(mainwin::Panel::Lha)->destination.dir, "The destination directory for the restored files"},
+        {f->restorePanel(mainwin::Panel::Lha)->source.file, "Select the LZH (LHA) archive file for restoring"},
+        {f->restorePanel(mainwin::Panel::Lha)->destination.file, "Files in the destination directory"},
+        {f->restorePanel(mainwin::Panel::Lha)->nameField, "LZH (LHA) file to be restored"},
     };
     for (const Case& c : cases) {
-        f->hl->setCaption(QStringLiteral("before"));
+        f->helpLine()->setCaption(QStringLiteral("before"));
         enter(c.control);
         EXPECT_EQ(line(), QString::fromUtf8(c.text)) << c.control->objectName().toStdString();
     }
 }
 
 TEST_F(HelpLineTest, MultipleFilesChangesTwoTexts) {
-    f->Check3D12->setValue(1);
-    enter(f->File1);
+    f->backupPanel()->Check3D12->setValue(1);
+    enter(f->backupPanel()->File1);
     EXPECT_EQ(line(), QStringLiteral("Select files to back up"));
-    enter(f->Text1);
+    enter(f->backupPanel()->Text1);
     EXPECT_EQ(line(), QStringLiteral("Filespecification for more files to back up"));
 }
 
 TEST_F(HelpLineTest, PartsOfAControlCountAsTheControl) {
     // A list's rows are drawn in its viewport; the mouse there is over the list.
-    enter(f->Dir2->viewport());
+    enter(f->backupPanel()->Dir2->viewport());
     EXPECT_EQ(line(), QStringLiteral("The directory where the archive file is placed"));
 }
 
 TEST_F(HelpLineTest, FramesAndBackgroundPanelsClearTheLine) {
-    for (QWidget* w : std::initializer_list<QWidget*>{f->Frame3D1, f->Frame3D2, f->Frame3D3,
-                                                      f->Frame3D5, f->Panel3D1, f->Panel3D2,
-                                                      f->Panel3D4, f->Panel3D5, f->Panel3D6,
-                                                      f->Panel3D7}) {
-        f->hl->setCaption(QStringLiteral("before"));
+    for (QWidget* w : std::initializer_list<QWidget*>{f->backupPanel(), f->restorePanel(mainwin::Panel::Zip), f->restorePanel(mainwin::Panel::Lha),
+                                                      f->restorePanel(mainwin::Panel::Arj), f->backupPanel()->Panel3D1, f->restorePanel(mainwin::Panel::Zip)->options,
+                                                      f->restorePanel(mainwin::Panel::Arj)->options, f->restorePanel(mainwin::Panel::Lha)->options, f->backupPanel()->Panel3D6,
+                                                      f->backupPanel()->Panel3D7}) {
+        f->helpLine()->setCaption(QStringLiteral("before"));
         move(w, QPoint(1, w->height() - 2));   // a corner, away from the controls inside
         EXPECT_EQ(line(), QString()) << w->objectName().toStdString();
     }
@@ -126,16 +126,16 @@ TEST_F(HelpLineTest, FramesAndBackgroundPanelsClearTheLine) {
 
 TEST_F(HelpLineTest, DriveListsLabelsAndArchiverOptionsLeaveTheLine) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             f->Drive1, f->Drive2, f->Drive3, f->Drive8, f->Frame3D4, f->Option3D1, f->Option3D2,
-             f->Option3D3, f->Label1, f->Label4, f->Label11, f->SourceCaption[0],
-             f->DestinationCaption[3], f->Image2}) {
-        f->hl->setCaption(QStringLiteral("before"));
+             f->backupPanel()->Drive1, f->backupPanel()->Drive2, f->restorePanel(mainwin::Panel::Zip)->destination.drive, f->restorePanel(mainwin::Panel::Arj)->source.drive, control<controls::Frame3D>(f, "Frame3D4"), control<controls::Option3D>(f, "Option3D1"), control<controls::Option3D>(f, "Option3D2"),
+             control<controls::Option3D>(f, "Option3D3"), f->backupPanel()->Label1, f->restorePanel(mainwin::Panel::Zip)->freeSpace, f->backupPanel()->Label11, f->backupPanel()->source.caption,
+             f->restorePanel(mainwin::Panel::Arj)->destination.caption, control<controls::Picture>(f, "Image2")}) {
+        f->helpLine()->setCaption(QStringLiteral("before"));
         enter(w);
         EXPECT_EQ(line(), QStringLiteral("before")) << w->objectName().toStdString();
     }
     // The mouse moving over the backup frame, but on its drive list: the drive list's (none).
-    f->hl->setCaption(QStringLiteral("before"));
-    move(f->Frame3D1, f->Drive1->geometry().center());
+    f->helpLine()->setCaption(QStringLiteral("before"));
+    move(f->backupPanel(), f->backupPanel()->Drive1->geometry().center());
     EXPECT_EQ(line(), QStringLiteral("before"));
 }
 

@@ -43,27 +43,27 @@ protected:
 };
 
 TEST_F(PanelsTest, FirstRestoreSelectsZipThenTheArchiverUsedLast) {
-    f->Option3D5->setValue(true);
-    EXPECT_TRUE(f->Option3D1->value());
+    control<controls::Option3D>(f, "Option3D5")->setValue(true);
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D1")->value());
     EXPECT_TRUE(f->panelShown(Panel::Zip));
     EXPECT_EQ(shownCount(), 1);
-    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) EXPECT_TRUE(o->isEnabled());
+    for (auto* o : {control<controls::Option3D>(f, "Option3D1"), control<controls::Option3D>(f, "Option3D2"), control<controls::Option3D>(f, "Option3D3")}) EXPECT_TRUE(o->isEnabled());
 
-    f->Option3D2->setValue(true);   // LZH
+    control<controls::Option3D>(f, "Option3D2")->setValue(true);   // LZH
     EXPECT_TRUE(f->panelShown(Panel::Lha));
     EXPECT_EQ(f->remembered.lastRestoreArchiver, 2);
 
-    f->Option3D4->setValue(true);   // Backup
+    control<controls::Option3D>(f, "Option3D4")->setValue(true);   // Backup
     EXPECT_TRUE(f->panelShown(Panel::Backup));
     EXPECT_EQ(shownCount(), 1);
-    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) {
+    for (auto* o : {control<controls::Option3D>(f, "Option3D1"), control<controls::Option3D>(f, "Option3D2"), control<controls::Option3D>(f, "Option3D3")}) {
         EXPECT_FALSE(o->value());
         EXPECT_FALSE(o->isEnabled());
     }
-    EXPECT_EQ(f->Label11->caption(), QStringLiteral("0 files selected"));
+    EXPECT_EQ(f->backupPanel()->Label11->caption(), QStringLiteral("0 files selected"));
 
-    f->Option3D5->setValue(true);   // Restore again: LZH
-    EXPECT_TRUE(f->Option3D2->value());
+    control<controls::Option3D>(f, "Option3D5")->setValue(true);   // Restore again: LZH
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D2")->value());
     EXPECT_TRUE(f->panelShown(Panel::Lha));
     EXPECT_EQ(shownCount(), 1);
 }
@@ -74,9 +74,9 @@ TEST_F(PanelsTest, MenuArjFromTheZipPanelGoesStraightThere) {
     f->mnuarj->trigger();
     EXPECT_TRUE(f->panelShown(Panel::Arj));
     EXPECT_EQ(shownCount(), 1);
-    EXPECT_TRUE(f->Option3D5->value());
-    EXPECT_TRUE(f->Option3D3->value());
-    EXPECT_FALSE(f->Option3D1->value());
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D5")->value());
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D3")->value());
+    EXPECT_FALSE(control<controls::Option3D>(f, "Option3D1")->value());
     EXPECT_EQ(f->remembered.menuSelection, 0);
 }
 
@@ -87,51 +87,51 @@ TEST_F(PanelsTest, MenuChoiceWinsOverTheRememberedArchiver) {
     ASSERT_TRUE(f->panelShown(Panel::Backup));
     f->mnuzip->trigger();   // from Backup: Restore without the automatic ARJ, then ZIP
     EXPECT_TRUE(f->panelShown(Panel::Zip));
-    EXPECT_TRUE(f->Option3D1->value());
-    EXPECT_FALSE(f->Option3D3->value());
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D1")->value());
+    EXPECT_FALSE(control<controls::Option3D>(f, "Option3D3")->value());
     EXPECT_EQ(f->remembered.lastRestoreArchiver, 1);
     EXPECT_EQ(f->remembered.menuSelection, 0);
 }
 
 TEST_F(PanelsTest, DirectoryChangeOnTheSameDriveCarriesOver) {
     f->mnuzip->trigger();
-    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("c:\\docs")));
-    EXPECT_EQ(f->File4->path(), QStringLiteral("c:\\docs"));
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(QStringLiteral("c:\\docs")));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->source.file->path(), QStringLiteral("c:\\docs"));
     EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("c:\\docs"));
-    ASSERT_TRUE(f->Dir3->setPath(QStringLiteral("c:\\docs\\sub")));
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->destination.dir->setPath(QStringLiteral("c:\\docs\\sub")));
 
-    f->Option3D3->setValue(true);   // ARJ, whose source list already shows drive C:
-    EXPECT_EQ(f->Dir8->path(), QStringLiteral("c:\\docs"));
-    EXPECT_EQ(f->File8->path(), QStringLiteral("c:\\docs"));
-    EXPECT_EQ(f->Dir7->path(), QStringLiteral("c:\\docs\\sub"));
+    control<controls::Option3D>(f, "Option3D3")->setValue(true);   // ARJ, whose source list already shows drive C:
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->source.dir->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->source.file->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->destination.dir->path(), QStringLiteral("c:\\docs\\sub"));
 
-    f->Option3D4->setValue(true);   // and the backup panel
-    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\docs"));
-    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\docs\\sub"));
+    control<controls::Option3D>(f, "Option3D4")->setValue(true);   // and the backup panel
+    EXPECT_EQ(f->backupPanel()->Dir1->path(), QStringLiteral("c:\\docs"));
+    EXPECT_EQ(f->backupPanel()->Dir2->path(), QStringLiteral("c:\\docs\\sub"));
 }
 
 TEST_F(PanelsTest, DirectoryChangeOnAnotherDriveGivesThatDrivesCurrentDirectory) {
     f->mnuzip->trigger();
-    pick(f->Drive4, 'e');
-    ASSERT_EQ(letter(f->Drive4), QStringLiteral("e"));
-    EXPECT_EQ(f->Dir4->path(), QStringLiteral("e:\\"));
-    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("e:\\work")));
+    pick(f->restorePanel(mainwin::Panel::Zip)->source.drive, 'e');
+    ASSERT_EQ(letter(f->restorePanel(mainwin::Panel::Zip)->source.drive), QStringLiteral("e"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->source.dir->path(), QStringLiteral("e:\\"));
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(QStringLiteral("e:\\work")));
     EXPECT_EQ(f->remembered.sourceDrive.left(1), QStringLiteral("e"));
     EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("e:\\work"));
 
     // The ARJ panel still shows drive C:. Moving it to E: opens E:'s current directory (its
     // root) and that replaces the remembered directory before it is applied.
-    f->Option3D3->setValue(true);
-    EXPECT_EQ(letter(f->Drive8), QStringLiteral("e"));
-    EXPECT_EQ(f->Dir8->path(), QStringLiteral("e:\\"));
+    control<controls::Option3D>(f, "Option3D3")->setValue(true);
+    EXPECT_EQ(letter(f->restorePanel(mainwin::Panel::Arj)->source.drive), QStringLiteral("e"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->source.dir->path(), QStringLiteral("e:\\"));
     EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("e:\\"));
 }
 
 TEST_F(PanelsTest, NotReadyDriveFallsBackSilently) {
-    ASSERT_TRUE(f->Dir1->setPath(QStringLiteral("c:\\docs")));
-    pick(f->Drive1, 'f');
-    EXPECT_EQ(letter(f->Drive1), QStringLiteral("c"));
-    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\docs"));
+    ASSERT_TRUE(f->backupPanel()->Dir1->setPath(QStringLiteral("c:\\docs")));
+    pick(f->backupPanel()->Drive1, 'f');
+    EXPECT_EQ(letter(f->backupPanel()->Drive1), QStringLiteral("c"));
+    EXPECT_EQ(f->backupPanel()->Dir1->path(), QStringLiteral("c:\\docs"));
     EXPECT_EQ(f->remembered.sourceDrive.left(1), QStringLiteral("c"));
 
     // Fixed free space per drive, so that other programs writing to the disk meanwhile do not
@@ -139,13 +139,13 @@ TEST_F(PanelsTest, NotReadyDriveFallsBackSilently) {
     core::SetFreeBytesSource([](int drive) { return std::int64_t(drive) * 1000000; });
     struct Restore { ~Restore() { core::SetFreeBytesSource(nullptr); } } restore;
     mainwin::UpdateFreeSpaceCaptions(*f);
-    const QString before = f->Label1->caption();
+    const QString before = f->backupPanel()->Label1->caption();
     ASSERT_FALSE(before.isEmpty());
-    pick(f->Drive2, 'f');
-    EXPECT_EQ(letter(f->Drive2), QStringLiteral("c"));
-    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\"));
+    pick(f->backupPanel()->Drive2, 'f');
+    EXPECT_EQ(letter(f->backupPanel()->Drive2), QStringLiteral("c"));
+    EXPECT_EQ(f->backupPanel()->Dir2->path(), QStringLiteral("c:\\"));
     EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("c"));
-    EXPECT_EQ(f->Label1->caption(), before);   // back to drive C:'s free space
+    EXPECT_EQ(f->backupPanel()->Label1->caption(), before);   // back to drive C:'s free space
     // (no message box: the fixture's TearDown checks that none came)
 }
 
@@ -154,35 +154,35 @@ TEST_F(PanelsTest, FailedSwitchResetsTheDestinationDrive) {
     f->mnuzip->trigger();
     EXPECT_TRUE(f->panelShown(Panel::Zip));
     EXPECT_EQ(core::G().destinationDrive, QStringLiteral("d:"));
-    EXPECT_EQ(letter(f->Drive3), QStringLiteral("c"));
+    EXPECT_EQ(letter(f->restorePanel(mainwin::Panel::Zip)->destination.drive), QStringLiteral("c"));
 }
 
 TEST_F(PanelsTest, TransferPathCopiesTheSourceSide) {
     f->mnuzip->trigger();
-    pick(f->Drive4, 'e');
-    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("e:\\work")));
-    f->Command16->click();
-    EXPECT_EQ(letter(f->Drive3), QStringLiteral("e"));
-    EXPECT_EQ(f->Dir3->path(), QStringLiteral("e:\\work"));
-    EXPECT_EQ(f->File3->path(), QStringLiteral("e:\\work"));
+    pick(f->restorePanel(mainwin::Panel::Zip)->source.drive, 'e');
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(QStringLiteral("e:\\work")));
+    f->restorePanel(mainwin::Panel::Zip)->transfer->click();
+    EXPECT_EQ(letter(f->restorePanel(mainwin::Panel::Zip)->destination.drive), QStringLiteral("e"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->destination.dir->path(), QStringLiteral("e:\\work"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->destination.file->path(), QStringLiteral("e:\\work"));
     EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("e"));
     EXPECT_EQ(f->remembered.destinationDir, QStringLiteral("e:\\work"));
 }
 
 TEST_F(PanelsTest, ArchiveListsNameTheArchiveAndEnterSetsThePattern) {
     f->mnuzip->trigger();
-    ASSERT_TRUE(f->Dir4->setPath(QStringLiteral("c:\\docs")));
-    const int i = entry(f->File4, QStringLiteral("old.zip"));
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(QStringLiteral("c:\\docs")));
+    const int i = entry(f->restorePanel(mainwin::Panel::Zip)->source.file, QStringLiteral("old.zip"));
     ASSERT_GE(i, 0);
-    f->File4->setListIndex(i);
-    emit f->File4->clicked();
-    EXPECT_EQ(f->Text4->text(), QStringLiteral("old.zip"));
+    f->restorePanel(mainwin::Panel::Zip)->source.file->setListIndex(i);
+    emit f->restorePanel(mainwin::Panel::Zip)->source.file->clicked();
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->nameField->text(), QStringLiteral("old.zip"));
 
-    f->Text4->setText(QStringLiteral("n*.zip"));
-    emit f->Text4->enterPressed();
-    EXPECT_EQ(f->File4->pattern(), QStringLiteral("n*.zip"));
-    EXPECT_EQ(f->File4->listCount(), 1);
-    EXPECT_EQ(f->File4->list(0), QStringLiteral("new.zip"));
+    f->restorePanel(mainwin::Panel::Zip)->nameField->setText(QStringLiteral("n*.zip"));
+    emit f->restorePanel(mainwin::Panel::Zip)->nameField->enterPressed();
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->source.file->pattern(), QStringLiteral("n*.zip"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->source.file->listCount(), 1);
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->source.file->list(0), QStringLiteral("new.zip"));
 }
 
 TEST_F(PanelsTest, NameFieldsSelectOnFocus) {
@@ -191,13 +191,13 @@ TEST_F(PanelsTest, NameFieldsSelectOnFocus) {
         const char* selected;
     };
     for (const Case& c : {Case{"BACKUP.ZIP", "BACKUP"}, Case{"Z", ""}, Case{".ZIP", ""}}) {
-        f->Text2->setText(QString::fromLatin1(c.text));
-        emit f->Text2->focusIn();
-        EXPECT_EQ(f->Text2->selText(), QString::fromLatin1(c.selected)) << c.text;
+        f->backupPanel()->Text2->setText(QString::fromLatin1(c.text));
+        emit f->backupPanel()->Text2->focusIn();
+        EXPECT_EQ(f->backupPanel()->Text2->selText(), QString::fromLatin1(c.selected)) << c.text;
     }
-    f->Text1->setText(QStringLiteral("*.doc"));
-    emit f->Text1->focusIn();
-    EXPECT_EQ(f->Text1->selText(), QStringLiteral("*.doc"));
+    f->backupPanel()->Text1->setText(QStringLiteral("*.doc"));
+    emit f->backupPanel()->Text1->focusIn();
+    EXPECT_EQ(f->backupPanel()->Text1->selText(), QStringLiteral("*.doc"));
 }
 
 TEST_F(PanelsTest, FreeSpaceCaptionsOfTheShowingPanel) {
@@ -207,71 +207,71 @@ TEST_F(PanelsTest, FreeSpaceCaptionsOfTheShowingPanel) {
         return -1;
     });
     mainwin::UpdateFreeSpaceCaptions(*f);
-    EXPECT_EQ(f->Label1->caption(), QStringLiteral("2.50 Mb free"));
-    f->Label4->setCaption(QString());
+    EXPECT_EQ(f->backupPanel()->Label1->caption(), QStringLiteral("2.50 Mb free"));
+    f->restorePanel(mainwin::Panel::Zip)->freeSpace->setCaption(QString());
 
     f->mnuzip->trigger();
-    EXPECT_EQ(f->Label4->caption(), QStringLiteral("2.50 Mb free"));
-    pick(f->Drive3, 'e');   // a destination drive change sets its caption first
-    EXPECT_EQ(f->Label4->caption(), QStringLiteral("999 bytes free"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->freeSpace->caption(), QStringLiteral("2.50 Mb free"));
+    pick(f->restorePanel(mainwin::Panel::Zip)->destination.drive, 'e');   // a destination drive change sets its caption first
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->freeSpace->caption(), QStringLiteral("999 bytes free"));
 
     // No panel showing: nothing changes.
-    f->Frame3D2->hide();
-    f->Label4->setCaption(QStringLiteral("unchanged"));
+    f->restorePanel(mainwin::Panel::Zip)->hide();
+    f->restorePanel(mainwin::Panel::Zip)->freeSpace->setCaption(QStringLiteral("unchanged"));
     mainwin::UpdateFreeSpaceCaptions(*f);
     mainwin::RefreshPanelLists(*f);
-    EXPECT_EQ(f->Label4->caption(), QStringLiteral("unchanged"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->freeSpace->caption(), QStringLiteral("unchanged"));
 }
 
 TEST_F(PanelsTest, RereadAndRefreshPickUpNewFiles) {
-    ASSERT_TRUE(f->Dir1->setPath(QStringLiteral("c:\\docs")));
-    f->Label11->setCaption(QStringLiteral("3 files selected."));
+    ASSERT_TRUE(f->backupPanel()->Dir1->setPath(QStringLiteral("c:\\docs")));
+    f->backupPanel()->Label11->setCaption(QStringLiteral("3 files selected."));
     prefix->writeFile("drive_c/docs/later.txt", "x");
     prefix->writeFile("drive_c/docs/newdir/x.txt", "x");
-    EXPECT_LT(entry(f->File1, QStringLiteral("later.txt")), 0);
+    EXPECT_LT(entry(f->backupPanel()->File1, QStringLiteral("later.txt")), 0);
     f->mnureread->trigger();
-    EXPECT_GE(entry(f->File1, QStringLiteral("later.txt")), 0);
-    EXPECT_EQ(f->Label11->caption(), QStringLiteral("0 files selected"));
+    EXPECT_GE(entry(f->backupPanel()->File1, QStringLiteral("later.txt")), 0);
+    EXPECT_EQ(f->backupPanel()->Label11->caption(), QStringLiteral("0 files selected"));
     bool sawDir = false;
-    for (int i = 0; i < f->Dir1->listCount(); ++i)
-        sawDir |= f->Dir1->list(i) == QStringLiteral("c:\\docs\\newdir");
+    for (int i = 0; i < f->backupPanel()->Dir1->listCount(); ++i)
+        sawDir |= f->backupPanel()->Dir1->list(i) == QStringLiteral("c:\\docs\\newdir");
     EXPECT_TRUE(sawDir);
 
     // RefreshPanelLists re-reads the showing panel only.
     f->mnuarj->trigger();
-    ASSERT_TRUE(f->Dir8->setPath(QStringLiteral("c:\\docs")));
-    f->File8->setPattern(QStringLiteral("*.*"));
+    ASSERT_TRUE(f->restorePanel(mainwin::Panel::Arj)->source.dir->setPath(QStringLiteral("c:\\docs")));
+    f->restorePanel(mainwin::Panel::Arj)->source.file->setPattern(QStringLiteral("*.*"));
     prefix->writeFile("drive_c/docs/third.txt", "x");
     mainwin::RefreshPanelLists(*f);
-    EXPECT_GE(entry(f->File8, QStringLiteral("third.txt")), 0);
-    EXPECT_LT(entry(f->File1, QStringLiteral("third.txt")), 0);
+    EXPECT_GE(entry(f->restorePanel(mainwin::Panel::Arj)->source.file, QStringLiteral("third.txt")), 0);
+    EXPECT_LT(entry(f->backupPanel()->File1, QStringLiteral("third.txt")), 0);
 }
 
 TEST_F(PanelsTest, ArchiveDriveOnAFloppyOffersMultipleDisks) {
-    pick(f->Drive2, 'a');
-    ASSERT_EQ(letter(f->Drive2), QStringLiteral("a"));
-    EXPECT_TRUE(f->Check3D1->isEnabled());
-    f->Check3D1->setValue(1);
-    pick(f->Drive2, 'c');
-    EXPECT_FALSE(f->Check3D1->isEnabled());
-    EXPECT_EQ(f->Check3D1->value(), 1);
-    EXPECT_FALSE(f->Check3D4->isEnabled());
-    EXPECT_TRUE(f->Check3D13->isEnabled());
-    pick(f->Drive2, 'a');
-    EXPECT_TRUE(f->Check3D1->isEnabled());
-    EXPECT_TRUE(f->Check3D4->isEnabled());
-    EXPECT_TRUE(f->Check3D5->isEnabled());
-    EXPECT_FALSE(f->Check3D13->isEnabled());
-    EXPECT_FALSE(f->Check3D14->isEnabled());
+    pick(f->backupPanel()->Drive2, 'a');
+    ASSERT_EQ(letter(f->backupPanel()->Drive2), QStringLiteral("a"));
+    EXPECT_TRUE(f->backupPanel()->Check3D1->isEnabled());
+    f->backupPanel()->Check3D1->setValue(1);
+    pick(f->backupPanel()->Drive2, 'c');
+    EXPECT_FALSE(f->backupPanel()->Check3D1->isEnabled());
+    EXPECT_EQ(f->backupPanel()->Check3D1->value(), 1);
+    EXPECT_FALSE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D13->isEnabled());
+    pick(f->backupPanel()->Drive2, 'a');
+    EXPECT_TRUE(f->backupPanel()->Check3D1->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D5->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D13->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D14->isEnabled());
 }
 
 // No two controls of a panel cover each other, also with the "+" marks of "&Multiple files"
 // shown: a mark drawn over the "*.*" button or a name field makes both hard to read.
 TEST_F(PanelsTest, ControlsOfEachPanelDoNotOverlap) {
     f->show();
-    f->Check3D12->click();   // shows the two "+" marks and the selection counter
+    f->backupPanel()->Check3D12->click();   // shows the two "+" marks and the selection counter
     const struct { int archiver; controls::Frame3D* frame; } panels[] = {
-        {0, f->Frame3D1}, {1, f->Frame3D2}, {2, f->Frame3D3}, {3, f->Frame3D5}};
+        {0, f->backupPanel()}, {1, f->restorePanel(mainwin::Panel::Zip)}, {2, f->restorePanel(mainwin::Panel::Lha)}, {3, f->restorePanel(mainwin::Panel::Arj)}};
     for (const auto& p : panels) {
         if (p.archiver == 0) f->menuBackup(); else f->menuRestore(p.archiver);
         QCoreApplication::processEvents();
@@ -287,7 +287,7 @@ TEST_F(PanelsTest, ControlsOfEachPanelDoNotOverlap) {
                     << shown[i]->objectName().toStdString() << " and "
                     << shown[j]->objectName().toStdString();
     }
-    f->Check3D12->click();
+    f->backupPanel()->Check3D12->click();
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST_F(Form1Test, FirstRunAsksAndStartsWithTheDefaults) {
     EXPECT_EQ(f->caption(), QStringLiteral("Tolvane v3.0"));
     EXPECT_EQ(f->height(), twipsToPixels(7080));
     EXPECT_EQ(f->width(), twipsToPixels(7785));
-    EXPECT_FALSE(f->hl->isHidden());
-    EXPECT_EQ(f->hl->caption(), QStringLiteral("Welcome to Tolvane"));
+    EXPECT_FALSE(f->helpLine()->isHidden());
+    EXPECT_EQ(f->helpLine()->caption(), QStringLiteral("Welcome to Tolvane"));
     // Full-screen and help line keep their first state.
     EXPECT_EQ(g.settings.helpLine, 1);
     EXPECT_EQ(g.settings.fullScreen, 0);
@@ -106,7 +106,7 @@ TEST_F(Form1Test, SettingsFileFillsStateAndDialogsWithoutQuestions) {
 
     // Help line value 0: 6775 twips high, no help line.
     EXPECT_EQ(f->height(), twipsToPixels(6775));
-    EXPECT_TRUE(f->hl->isHidden());
+    EXPECT_TRUE(f->helpLine()->isHidden());
     // An outside editor: "&Editor" can start it.
     f->updateMenuStates();
     EXPECT_TRUE(f->mnueditor->isEnabled());
@@ -116,9 +116,9 @@ TEST_F(Form1Test, StartsInBackupModeAtTheRootOfDriveC) {
     plat::DosWorld::instance().changeDirectory("c:\\docs");
     startWithSettings();
     EXPECT_EQ(plat::DosWorld::instance().currentDrive(), 'c');
-    EXPECT_TRUE(f->Option3D4->value());
-    EXPECT_FALSE(f->Option3D5->value());
-    for (auto* o : {f->Option3D1, f->Option3D2, f->Option3D3}) {
+    EXPECT_TRUE(control<controls::Option3D>(f, "Option3D4")->value());
+    EXPECT_FALSE(control<controls::Option3D>(f, "Option3D5")->value());
+    for (auto* o : {control<controls::Option3D>(f, "Option3D1"), control<controls::Option3D>(f, "Option3D2"), control<controls::Option3D>(f, "Option3D3")}) {
         EXPECT_FALSE(o->value());
         EXPECT_FALSE(o->isEnabled());
     }
@@ -126,23 +126,23 @@ TEST_F(Form1Test, StartsInBackupModeAtTheRootOfDriveC) {
     EXPECT_FALSE(f->panelShown(mainwin::Panel::Zip));
     EXPECT_FALSE(f->panelShown(mainwin::Panel::Lha));
     EXPECT_FALSE(f->panelShown(mainwin::Panel::Arj));
-    EXPECT_EQ(f->Dir1->path(), QStringLiteral("c:\\"));
-    EXPECT_EQ(f->Dir2->path(), QStringLiteral("c:\\"));
-    EXPECT_EQ(f->File1->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->backupPanel()->Dir1->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->backupPanel()->Dir2->path(), QStringLiteral("c:\\"));
+    EXPECT_EQ(f->backupPanel()->File1->path(), QStringLiteral("c:\\"));
     EXPECT_EQ(f->remembered.sourceDir, QStringLiteral("c:\\"));
-    EXPECT_EQ(letter(f->Drive2), QStringLiteral("c"));
+    EXPECT_EQ(letter(f->backupPanel()->Drive2), QStringLiteral("c"));
     EXPECT_EQ(core::G().destinationDrive.left(1), QStringLiteral("c"));
     // Initial texts and patterns of the panels.
-    EXPECT_EQ(f->Text1->text(), QStringLiteral("*.*"));
-    EXPECT_EQ(f->Text2->text(), QStringLiteral("*.ZIP"));
-    EXPECT_EQ(f->Text4->text(), QStringLiteral("*.zip"));
-    EXPECT_EQ(f->Text5->text(), QStringLiteral("*.a*"));
-    EXPECT_EQ(f->Text3->text(), QStringLiteral("*.lzh"));
-    EXPECT_EQ(f->File2->pattern(), QStringLiteral("*.zip"));
-    EXPECT_EQ(f->File8->pattern(), QStringLiteral("*.a*"));
-    EXPECT_EQ(f->File5->pattern(), QStringLiteral("*.lzh"));
+    EXPECT_EQ(f->backupPanel()->Text1->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(f->backupPanel()->Text2->text(), QStringLiteral("*.ZIP"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->nameField->text(), QStringLiteral("*.zip"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->nameField->text(), QStringLiteral("*.a*"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Lha)->nameField->text(), QStringLiteral("*.lzh"));
+    EXPECT_EQ(f->backupPanel()->File2->pattern(), QStringLiteral("*.zip"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Arj)->source.file->pattern(), QStringLiteral("*.a*"));
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Lha)->source.file->pattern(), QStringLiteral("*.lzh"));
     // Drive C: is no floppy: one archive on one disk.
-    EXPECT_FALSE(f->Check3D1->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D1->isEnabled());
     // An internal editor does not exist yet: "&Editor" is greyed.
     f->updateMenuStates();
     EXPECT_FALSE(f->mnueditor->isEnabled());
@@ -152,10 +152,10 @@ TEST_F(Form1Test, HelpLineRoutinesSetBothHeights) {
     startWithSettings();
     mainwin::HideHelpLine(*f);
     EXPECT_EQ(f->height(), twipsToPixels(6775));
-    EXPECT_TRUE(f->hl->isHidden());
+    EXPECT_TRUE(f->helpLine()->isHidden());
     mainwin::ShowHelpLine(*f);
     EXPECT_EQ(f->height(), twipsToPixels(7080));
-    EXPECT_FALSE(f->hl->isHidden());
+    EXPECT_FALSE(f->helpLine()->isHidden());
     EXPECT_EQ(f->width(), twipsToPixels(7785));
 }
 

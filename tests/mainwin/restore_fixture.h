@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "controls/formbase.h"
 #include "core/jobs.h"
 #include "core/state.h"
@@ -104,23 +104,23 @@ protected:
     void openZip(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(1);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Zip));
-        ASSERT_TRUE(f->Dir4->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir3->setPath(dest)) << dest.toStdString();
-        f->Text4->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Zip)->nameField->setText(archive);
     }
     void openArj(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(3);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Arj));
-        ASSERT_TRUE(f->Dir8->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir7->setPath(dest)) << dest.toStdString();
-        f->Text5->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Arj)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Arj)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Arj)->nameField->setText(archive);
     }
     void openLha(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(2);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Lha));
-        ASSERT_TRUE(f->Dir5->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir6->setPath(dest)) << dest.toStdString();
-        f->Text3->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Lha)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Lha)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Lha)->nameField->setText(archive);
     }
 
     static bool listed(controls::FileListBox* l, const QString& name) {

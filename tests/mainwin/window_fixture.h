@@ -10,6 +10,7 @@
 #include "controls/formbase.h"
 #include "core/state.h"
 #include "mainwin/form1.h"
+#include "controls_by_name.h"
 #include "platform/msgbox.h"
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"

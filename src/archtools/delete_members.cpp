@@ -1,4 +1,4 @@
-#include "form30.h"
+#include "delete_members.h"
 
 #include "archtools/jobs.h"
 #include "core/exittables.h"

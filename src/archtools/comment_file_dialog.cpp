@@ -1,4 +1,4 @@
-#include "form44.h"
+#include "comment_file_dialog.h"
 
 #include "archtools/jobs.h"
 #include "core/shared.h"

@@ -1,4 +1,4 @@
-#include "form23.h"
+#include "partial_restore.h"
 
 #include "core/exittables.h"
 #include "core/jobs.h"
