@@ -1,6 +1,7 @@
 #include "comment_file_dialog.h"
 
 #include "archtools/jobs.h"
+#include "controls/pathbrowser.h"
 #include "core/shared.h"
 #include "core/state.h"
 #include "platform/msgbox.h"
@@ -31,8 +32,7 @@ Form44::Form44(std::function<void()> untickCommentBox) : untick_(std::move(untic
     Command1->setCancel(true);
 
     connect(Text2, &QLineEdit::textChanged, this, &Form44::patternChanged);
-    connect(Dir1, &controls::DirListBox::changed, this, &Form44::dirChanged);
-    connect(Drive1, &controls::DriveListBox::changed, this, &Form44::driveChanged);
+    new controls::PathBrowser(Drive1, Dir1, File1);
     connect(File1, &controls::ListBase::clicked, this, &Form44::fileClicked);
     connect(File1, &controls::ListBase::doubleClicked, this, &Form44::fileDoubleClicked);
     connect(Text1, &controls::TextBox::focusIn, Text1, &QLineEdit::selectAll);
@@ -59,12 +59,6 @@ void Form44::startInCommentDir() {
 }
 
 void Form44::patternChanged() { File1->setPattern(Text2->text().toLower()); }
-
-void Form44::dirChanged() { File1->setPath(Dir1->path()); }
-
-void Form44::driveChanged() {
-    if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
-}
 
 void Form44::fileClicked() {
     const int i = File1->listIndex();

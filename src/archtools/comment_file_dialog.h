@@ -30,8 +30,6 @@ public:
     void fileClicked();        // a click on a file
     void fileDoubleClicked();  // a double click: the click, then "&OK"
     void patternChanged();     // Text2 changed
-    void dirChanged();         // Dir1 changed
-    void driveChanged();       // Drive1 changed
 
     controls::TextBox* Text2;          // file pattern, "*.txt"
     controls::DriveListBox* Drive1;

@@ -121,8 +121,7 @@ void ConfigDialog::connectEvents() {
         connect(loc.browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
         connect(field, &controls::TextBox::focusIn, field, [field] { field->selectAll(); });
     }
-    connect(Dir1, &controls::DirListBox::changed, this, [this] { File1->setPath(Dir1->path()); });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this] { driveChanged(); });
+    new controls::PathBrowser(Drive1, Dir1, File1);
     connect(File1, &controls::ListBase::doubleClicked, this, [this] {
         Dir1->refresh();
         File1->refresh();
@@ -141,10 +140,6 @@ std::vector<ConfigDialog::Location> ConfigDialog::locations() const {
 
 void ConfigDialog::browseInto(controls::TextBox* field) {
     field->setText(core::WithBackslash(Dir1->path()));
-}
-
-void ConfigDialog::driveChanged() {
-    if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
 }
 
 controls::Option3D* ConfigDialog::compressionOption(int level) const {

@@ -71,7 +71,6 @@ private:
     void followCheckBoxSettings(const core::Settings& now);
     void connectEvents();
     void browseInto(controls::TextBox* field);
-    void driveChanged();
     void openViewers();
     void openEditor();
     std::vector<Location> locations() const;

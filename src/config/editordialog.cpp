@@ -53,15 +53,11 @@ EditorDialog::EditorDialog() {
         Text1->setText(editor);
     }
 
+    // Browsing for a program chooses the outside editor.
     auto external = [this] { Option3D2->setValue(true); };
-    connect(Dir1, &controls::DirListBox::changed, this, [this, external] {
-        external();
-        File1->setPath(Dir1->path());
-    });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this, external] {
-        external();
-        if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
-    });
+    auto* browser = new controls::PathBrowser(Drive1, Dir1, File1);
+    connect(browser, &controls::PathBrowser::changed, this, external);
+    connect(Drive1, &controls::DriveListBox::changed, this, external);
     connect(Text1, &QLineEdit::textChanged, this, external);
     connect(File1, &controls::ListBase::clicked, this, [this] { fileClicked(); });
     connect(File1, &controls::ListBase::doubleClicked, this, [this] {

@@ -49,10 +49,7 @@ Form35::Form35() {
         right->addWidget(w);
     top->addLayout(right, 2);
 
-    connect(Dir1, &controls::DirListBox::changed, this, [this] { File1->setPath(Dir1->path()); });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this] {
-        if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
-    });
+    new controls::PathBrowser(Drive1, Dir1, File1);
     connect(Command1, &QPushButton::clicked, this, [this] { confirm(); });
 
     adjustSize();

@@ -142,8 +142,8 @@ private:
     void buildMenu();
     // form1_panels.cpp
     void connectPanelEvents();
-    void sideDriveChanged(Panel p, bool source);
-    void sideDirChanged(Panel p, bool source);
+    void sideDriveChanged(Panel p, bool source, bool chosen);
+    const PanelSide& side(Panel p, bool source) const;
     bool applyRemembered(Panel p);
     bool rereadPanelLists(Panel p);
     void showOnly(Panel p);
@@ -172,7 +172,6 @@ private:
     // The help-line text of each control, keyed by the control itself.
     QHash<const QWidget*, HelpText> helpTexts_;
 
-    bool fallingBack_ = false;   // a drive list is being set back to its directory's drive
     bool shutDown_ = false;
 };
 

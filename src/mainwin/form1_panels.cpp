@@ -31,11 +31,15 @@ Panel panelOfArchiver(int archiver) {
 
 void Form1::connectPanelEvents() {
     for (Panel p : kPanels) {
-        const PanelLists l = lists(p);
-        connect(l.sourceDrive, &DriveListBox::changed, this, [this, p] { sideDriveChanged(p, true); });
-        connect(l.destDrive, &DriveListBox::changed, this, [this, p] { sideDriveChanged(p, false); });
-        connect(l.sourceDir, &DirListBox::changed, this, [this, p] { sideDirChanged(p, true); });
-        connect(l.destDir, &DirListBox::changed, this, [this, p] { sideDirChanged(p, false); });
+        for (bool source : {true, false}) {
+            PathBrowser* b = side(p, source).browser;
+            connect(b, &PathBrowser::driveChanged, this,
+                    [this, p, source](const QString&, bool chosen) { sideDriveChanged(p, source, chosen); });
+            connect(b, &PathBrowser::changed, this,
+                    [this, source](const QString& path) {
+                        (source ? remembered.sourceDir : remembered.destinationDir) = path;
+                    });
+        }
         // (Enter in a directory list opens its highlighted entry: the list does that itself.)
     }
 
@@ -56,31 +60,20 @@ void Form1::connectPanelEvents() {
 
 // ---- change steps ----------------------------------------------------------------------------
 
-void Form1::sideDriveChanged(Panel p, bool source) {
+// A drive list of a side shows a new drive: chosen, or set back after a drive that was not
+// ready (the side's browser did that without a word).
+void Form1::sideDriveChanged(Panel p, bool source, bool chosen) {
     const PanelLists l = lists(p);
-    DriveListBox* drive = source ? l.sourceDrive : l.destDrive;
-    DirListBox* dir = source ? l.sourceDir : l.destDir;
-    if (!source) l.freeSpace->setText(core::DriveFreeText(drive->drive()));
-    // While a drive list is being set back (below), its directory list stays where it is.
-    if (!fallingBack_) {
-        if (!dir->setPath(drive->drive())) {
-            // A drive that is not ready: back to the directory list's drive, without a word.
-            fallingBack_ = true;
-            drive->setDrive(dir->path());
-            fallingBack_ = false;
-            return;
-        }
-        if (source) remembered.sourceDrive = drive->drive();
-        else core::G().destinationDrive = drive->drive();
-    }
+    const QString drive = (source ? l.sourceDrive : l.destDrive)->drive();
+    if (!source) l.freeSpace->setText(core::DriveFreeText(drive));
+    if (chosen) (source ? remembered.sourceDrive : core::G().destinationDrive) = drive;
     if (p == Panel::Backup && !source) backup_->archiveDriveChanged();
 }
 
-void Form1::sideDirChanged(Panel p, bool source) {
-    const PanelLists l = lists(p);
-    DirListBox* dir = source ? l.sourceDir : l.destDir;
-    (source ? l.sourceFile : l.destFile)->setPath(dir->path());
-    (source ? remembered.sourceDir : remembered.destinationDir) = dir->path();
+const PanelSide& Form1::side(Panel p, bool source) const {
+    if (p == Panel::Backup) return source ? backup_->source : backup_->archive;
+    const RestorePanel* r = restorePanel(p);
+    return source ? r->source : r->destination;
 }
 
 // The remembered values in the order source drive, source directory, destination drive,

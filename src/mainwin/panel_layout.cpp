@@ -14,6 +14,7 @@ PanelSide BuildPanelSide(QWidget* frame, bool source, const char* const names[3]
     side.drive = make<DriveListBox>(frame, names[0], x, kDriveY, kListWidth, kRowHeight);
     side.dir = make<DirListBox>(frame, names[1], x, kDirY, kListWidth, kDirHeight);
     side.file = make<FileListBox>(frame, names[2], x, kFileY, kListWidth, kFileHeight);
+    side.browser = new PathBrowser(side.drive, side.dir, side.file);
     return side;
 }
 

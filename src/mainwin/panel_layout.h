@@ -95,6 +95,7 @@ struct PanelSide {
     controls::DriveListBox* drive = nullptr;
     controls::DirListBox* dir = nullptr;
     controls::FileListBox* file = nullptr;
+    controls::PathBrowser* browser = nullptr;   // keeps the three in step
 };
 // Builds one side; `names` are the drive, directory and file list's names.
 PanelSide BuildPanelSide(QWidget* frame, bool source, const char* const names[3]);
