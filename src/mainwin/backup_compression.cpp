@@ -29,7 +29,7 @@ Form5::Form5() {
     // The choice is the compression of this run's backups.
     for (controls::Option3D* o : {Option3D1, Option3D2, Option3D3, Option3D4, Option3D5})
         connect(o, &controls::Option3D::clicked, this, [this] { core::session().compression = level(); });
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form5::okClicked);
     trimSystemMenu();
     centerForm();
 }
@@ -54,6 +54,6 @@ void Form5::showEvent(QShowEvent* e) {
     controls::Form::showEvent(e);
 }
 
-void Form5::Command1_Click() { hide(); }
+void Form5::okClicked() { hide(); }
 
 }  // namespace mainwin

@@ -24,7 +24,7 @@ public:
     // Selects the option of a level; any other value selects none.
     void selectLevel(int level);
 
-    void Command1_Click();
+    void okClicked();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -10,7 +10,7 @@
 #include "mainwin/backup_password.h"
 #include "mainwin/backup_selectfiles.h"
 #include "mainwin/backup_targetname.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "selection/morefiles.h"
 
 namespace mainwin {

@@ -68,13 +68,13 @@ Form2::Form2() {
             [](const QString& t) { core::session().backupPassword = t; });
     connect(Text2, &QLineEdit::textChanged, this,
             [](const QString& t) { core::session().backupPasswordRepeat = t; });
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form2::okClicked);
+    connect(Command2, &QPushButton::clicked, this, &Form2::cancelClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void Form2::Command1_Click() {
+void Form2::okClicked() {
     if (Text1->text() != Text2->text()) {
         plat::MsgBox(QStringLiteral("The passwords are not equal."), 16, QStringLiteral(""));   // an empty title
         Text1->clear();
@@ -87,7 +87,7 @@ void Form2::Command1_Click() {
 }
 
 // The fields keep what they hold.
-void Form2::Command2_Click() { hide(); }
+void Form2::cancelClicked() { hide(); }
 
 void ClearBackupPassword() {
     core::session().backupPassword.clear();

@@ -20,8 +20,8 @@ public:
     controls::CommandButton* Command1;   // "&OK"
     controls::CommandButton* Command2;   // "&Cancel"
 
-    void Command1_Click();
-    void Command2_Click();
+    void okClicked();
+    void cancelClicked();
 };
 
 // Empties the backup password of the run (and the dialog's fields when it is loaded).

@@ -17,9 +17,9 @@ public:
     controls::CommandButton* Command2;   // "&Known bug..."
     controls::CommandButton* Command1;   // "&OK"
 
-    void Drive1_Change();
-    void Command2_Click();
-    void Command1_Click();
+    void driveChanged();
+    void knownBugClicked();
+    void okClicked();
 };
 
 }  // namespace mainwin

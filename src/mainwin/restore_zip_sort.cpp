@@ -32,7 +32,7 @@ Form8::Form8() {
         connect(o, &controls::Option3D::clicked, this,
                 [this] { core::session().zipSort = sortOrder(); });
 
-    connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form8::okClicked);
     trimSystemMenu();
     centerForm();
 }
@@ -57,6 +57,6 @@ void Form8::selectSortOrder(core::ZipSort order) {
 }
 
 // Hiding enables "Advanced functions:" again and gives it the focus.
-void Form8::Command1_Click() { hide(); }
+void Form8::okClicked() { hide(); }
 
 }  // namespace mainwin

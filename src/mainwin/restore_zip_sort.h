@@ -28,7 +28,7 @@ public:
     core::ZipSort sortOrder() const;
     void selectSortOrder(core::ZipSort order);
 
-    void Command1_Click();
+    void okClicked();
 
 private:
     // Each option with its order, "N&o sorting" last.

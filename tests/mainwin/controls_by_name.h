@@ -6,7 +6,7 @@
 
 #include "controls/controls.h"
 #include "mainwin/backup_panel.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/restore_panel.h"
 
 namespace mainwintest {

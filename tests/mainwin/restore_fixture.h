@@ -19,7 +19,7 @@
 #include "core/jobs.h"
 #include "core/state.h"
 #include "mainwin/backup_advanced.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/restore_arj_advanced.h"
 #include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_advanced.h"

@@ -9,7 +9,7 @@
 
 #include "controls/formbase.h"
 #include "core/state.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "controls_by_name.h"
 #include "platform/msgbox.h"
 #include "support/scripted_msgbox.h"

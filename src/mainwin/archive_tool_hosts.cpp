@@ -1,11 +1,11 @@
 // The restore panels' doors to other windows: "&Advanced" of the ZIP and ARJ panels, and what
 // the archive tools read from the main window.
-#include "mainwin/restore_panels.h"
+#include "mainwin/archive_tool_hosts.h"
 
 #include "core/settings.h"
 #include "mainwin/backup_advanced.h"
 #include "mainwin/backup_panel.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/password_dialog.h"
 #include "mainwin/restore_arj_advanced.h"
 #include "mainwin/restore_panel.h"

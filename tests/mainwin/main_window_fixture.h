@@ -14,7 +14,7 @@
 #include "controls/formbase.h"
 #include "core/driveinfo.h"
 #include "core/state.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "controls_by_name.h"
 #include "mainwin/startuppicture.h"
 #include "platform/dospath.h"
@@ -22,7 +22,7 @@
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"
 
-namespace form1test {
+namespace mainwindowtest {
 
 
 class Form1Test : public ::testing::Test {
@@ -76,4 +76,4 @@ protected:
     mainwin::Form1* f = nullptr;
 };
 
-}  // namespace form1test
+}  // namespace mainwindowtest

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 
 #include "mainwin/backup_panel.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/restore_panel.h"
 
 namespace mainwin {

@@ -4,9 +4,9 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
-#include "form1_fixture.h"
+#include "main_window_fixture.h"
 
-namespace form1test {
+namespace mainwindowtest {
 namespace {
 
 class HelpLineTest : public Form1Test {
@@ -140,4 +140,4 @@ TEST_F(HelpLineTest, DriveListsLabelsAndArchiverOptionsLeaveTheLine) {
 }
 
 }  // namespace
-}  // namespace form1test
+}  // namespace mainwindowtest

@@ -5,16 +5,17 @@
 // switching, the menu and the help line; each panel is a class of its own with its controls.
 //
 // Where the behaviour lives:
-//   form1.cpp                 the top controls, start-up (load steps 1-9), activation and the
+//   main_window.cpp           the top controls, start-up (load steps 1-9), activation and the
 //                             start-up picture, shut-down
-//   form1_panels.cpp          keeping the lists in step, remembered drives and directories,
-//                             mode and archiver switching, "Transfer path", re-reading
-//   form1_helpline.cpp        the help line
-//   form1_menu.cpp            the menu bar and the programs it starts
-//   form1_panelroutines.cpp   UpdateFreeSpaceCaptions, RefreshPanelLists, Show/HideHelpLine
+//   main_window_panels.cpp    the panels' sides kept in step with the remembered drives and
+//                             directories, mode and archiver switching, "Transfer path", re-reading
+//   help_line.cpp             the help line
+//   main_menu.cpp             the menu bar and the programs it starts
+//   panel_routines.cpp        UpdateFreeSpaceCaptions, RefreshPanelLists, Show/HideHelpLine
 //   backup_panel.cpp          the backup panel (BackupPanel) and its "&Execute" (backup job)
 //   restore_panel.cpp         the three restore panels (RestorePanel, one layout each)
-//   restore_panels.cpp        what the restore panels hand to the archive tools
+//   archive_tool_hosts.cpp    what the panels hand to the archive tools, the restore panels'
+//                             "&Advanced"
 #include <QHash>
 #include <QString>
 #include <array>
@@ -72,7 +73,7 @@ public:
     // The panel showing, Backup when (momentarily) none is.
     Panel visiblePanel() const;
 
-    // ---- mode and archiver (form1_panels.cpp) ----------------------------------------------
+    // ---- mode and archiver (main_window_panels.cpp) ----------------------------------------------
     void backupSelected();                    // option "Backup" clicked
     void restoreSelected();                   // option "Restore" clicked
     void archiverClicked(int archiver);       // 1 "ZIP", 2 "LZH", 3 "ARJ"
@@ -81,19 +82,19 @@ public:
     void transferPath(Panel p);               // "Tran&sfer path ->>>>"
     void rereadCurrentDrives();               // "Re-read current drives"
 
-    // ---- activation, shut-down (form1.cpp) -------------------------------------------------
+    // ---- activation, shut-down (main_window.cpp) -------------------------------------------------
     void onActivated();
     void closeStartupPicture();
     void shutDown();                          // "E&xit" / closing the window
 
-    // ---- programs started from the menu (form1_menu.cpp) -----------------------------------
+    // ---- programs started from the menu (main_menu.cpp) -----------------------------------
     void startHelp();                         // "&Help [F1]", F1
     void startDosShell();                     // "&DosShell"
     void startEditor();                       // "&Editor"
     void openConfiguration();                 // "&Configuration"
     void updateMenuStates();                  // greys "&Editor" while the editor is internal
 
-    // ---- help line (form1_helpline.cpp) ----------------------------------------------------
+    // ---- help line (help_line.cpp) ----------------------------------------------------
     // The text the help line shows for the mouse over `w`; false when `w` leaves it unchanged.
     bool helpTextFor(QWidget* w, QString* text) const;
     void mouseOver(QWidget* w);
@@ -131,25 +132,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // form1.cpp
+    // main_window.cpp
     void buildTopControls();
     void buildPanels();
     void runStartupSteps();
     void readSettingsAtStartup();
     void showStartupPicture();
     void placeHelpLine();
-    // form1_menu.cpp
+    // main_menu.cpp
     void buildMenu();
-    // form1_panels.cpp
+    // main_window_panels.cpp
     void connectPanelEvents();
     void sideDriveChanged(Panel p, bool source, bool chosen);
     const PanelSide& side(Panel p, bool source) const;
     bool applyRemembered(Panel p);
     bool rereadPanelLists(Panel p);
     void showOnly(Panel p);
-    // form1_helpline.cpp
+    // help_line.cpp
     void installHelpLine();
-    // restore_panels.cpp
+    // archive_tool_hosts.cpp
     void connectRestorePanels();
 
     // ---- controls outside the panels -------------------------------------------------------
@@ -178,7 +179,7 @@ private:
 // The main window of the run: made on first use, the same window afterwards.
 Form1& form1();
 
-// ---- routines the rest of the program calls (form1_panelroutines.cpp) ----------------------
+// ---- routines the rest of the program calls (panel_routines.cpp) ----------------------
 
 // Each panel that is showing gets the free-space text of its destination drive: backup Label1
 // from Drive2, ZIP Label4 from Drive3, LHA Label6 from Drive6, ARJ Label5 from Drive7.

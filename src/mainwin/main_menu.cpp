@@ -12,7 +12,7 @@
 #include "config/configdialog.h"
 #include "core/jobs.h"
 #include "core/state.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "platform/launcher.h"
 #include "platform/msgbox.h"
 

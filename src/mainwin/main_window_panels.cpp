@@ -8,7 +8,7 @@
 #include "core/shared.h"
 #include "core/state.h"
 #include "mainwin/backup_panel.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/restore_panel.h"
 
 namespace mainwin {

@@ -1,6 +1,6 @@
 // The main window: its controls and their places, the start-up steps, activation with the
 // start-up picture, and shut-down.
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
 // The four panels kept in step: change steps, remembered drives and directories, mode and
 // archiver switching by options and menu, the silent fall-back of a drive that is not ready,
 // "Transfer path", the name fields, free-space captions and re-reading.
-#include "form1_fixture.h"
+#include "main_window_fixture.h"
 
 #include "core/driveinfo.h"
 
-namespace form1test {
+namespace mainwindowtest {
 namespace {
 
 using mainwin::Panel;
@@ -291,4 +291,4 @@ TEST_F(PanelsTest, ControlsOfEachPanelDoNotOverlap) {
 }
 
 }  // namespace
-}  // namespace form1test
+}  // namespace mainwindowtest

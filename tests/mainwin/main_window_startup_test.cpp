@@ -11,10 +11,10 @@
 #include <QImage>
 #include <set>
 
-#include "form1_fixture.h"
+#include "main_window_fixture.h"
 #include "mainwin/pictures.h"
 
-namespace form1test {
+namespace mainwindowtest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -326,4 +326,4 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
 }
 
 }  // namespace
-}  // namespace form1test
+}  // namespace mainwindowtest

@@ -1,6 +1,6 @@
 // Routines the rest of the program calls on the main window's panels and help line.
 #include "core/driveinfo.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 
 namespace mainwin {
 
