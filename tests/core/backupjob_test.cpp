@@ -321,7 +321,7 @@ TEST(BackupCleanup, AskedOnlyWhereTheyApply) {
 class BackupJobRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::path stub = plat::binDir() / "tvn_backup_stub";
+        fs::path stub = plat::binDir() / "tvn_fake_archiver";
         if (!fs::exists(plat::binDir() / "tvndexin") || !fs::exists(stub))
             GTEST_SKIP() << "tvndexin or the stub is not built";
         prefix_ = std::make_unique<testsupport::TempPrefix>();
@@ -332,14 +332,14 @@ protected:
         fs::create_symlink(stub, prefix_->driveC() / "stub" / "pkzip.exe");
         core::G().settings.pkzipDir = "c:\\stub\\";
         log_ = prefix_->root() / "stub.log";
-        setenv("TVN_STUB_LOG", log_.c_str(), 1);
+        setenv("TVN_FAKE_LOG", log_.c_str(), 1);
         fs::create_directories(prefix_->driveC() / "src");
         prefix_->writeFile("drive_c/src/a.txt", "a");
     }
     void TearDown() override {
-        unsetenv("TVN_STUB_LOG");
-        unsetenv("TVN_STUB_EXIT");
-        unsetenv("TVN_STUB_STDIN");
+        unsetenv("TVN_FAKE_LOG");
+        unsetenv("TVN_FAKE_EXIT");
+        unsetenv("TVN_FAKE_STDIN");
         prefix_.reset();
     }
     std::string logText() const {
@@ -357,7 +357,7 @@ protected:
 
 TEST_F(BackupJobRun, StatusComesBackAndIsReported) {
     for (int code : {0, 1, 14, 18}) {
-        setenv("TVN_STUB_EXIT", std::to_string(code).c_str(), 1);
+        setenv("TVN_FAKE_EXIT", std::to_string(code).c_str(), 1);
         testsupport::ScriptedMessageBoxes boxes;
         if (code != 0) boxes.expect(plat::IDOK);
         int status = -1;
@@ -371,12 +371,12 @@ TEST_F(BackupJobRun, StatusComesBackAndIsReported) {
         EXPECT_EQ(core::G().jobBusy, 0);
     }
     // The stand-in ran in the source directory with the composed argument string.
-    EXPECT_EQ(logText(), " - c:\\BACKUP.ZIP c:*.*\n");
+    EXPECT_EQ(logText(), " - c:\\BACKUP.ZIP c:*.*");
     EXPECT_EQ(plat::DosWorld::instance().currentDirectory(), "c:\\src");
 }
 
 TEST_F(BackupJobRun, CommentReachesStandardInput) {
-    setenv("TVN_STUB_STDIN", "1", 1);
+    setenv("TVN_FAKE_STDIN", "1", 1);
     prefix_->writeFile("drive_c/src/my note.txt", "hello\r\nworld\r\n");
     BackupInputs in = inputs();
     in.commentChecked = true;
@@ -405,7 +405,7 @@ TEST_F(BackupJobRun, ListFileModeWritesTheListAndStopsWhenNothingIsSelected) {
     in.selectionCounter = "1 files selected.";
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_EQ(core::runBackupJob(in), core::BackupRunResult::Ran);
-    EXPECT_EQ(logText(), " -P c:\\BACKUP.ZIP @c:\\tvn.tmp\n");
+    EXPECT_EQ(logText(), " -P c:\\BACKUP.ZIP @c:\\tvn.tmp");
     std::ifstream f(prefix_->driveC() / "tvn.tmp", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "a.txt\r\n");
 }

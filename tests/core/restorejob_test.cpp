@@ -179,20 +179,20 @@ protected:
         fs::path dir = prefix_.driveC() / "fake";
         fs::create_directories(dir);
         for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
+            fs::create_symlink(plat::binDir() / "tvn_fake_archiver", dir / name);
         core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
-        setenv("TVN_RESTORE_LOG", (prefix_.root() / "fake.log").c_str(), 1);
+        setenv("TVN_FAKE_LOG", (prefix_.root() / "fake.log").c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("TVN_RESTORE_EXIT");
-        unsetenv("TVN_RESTORE_LOG");
+        unsetenv("TVN_FAKE_EXIT");
+        unsetenv("TVN_FAKE_LOG");
         core::ResetProgramState();
     }
 
     // Runs the job with the stand-in ending as `how` ("" = stand-in missing) and returns the code.
     int run(core::JobSpec spec, const std::string& how) {
         if (how.empty()) spec.dosProgramDir = QStringLiteral("c:\\none\\");
-        else setenv("TVN_RESTORE_EXIT", how.c_str(), 1);
+        else setenv("TVN_FAKE_EXIT", how.c_str(), 1);
         const core::JobOutcome r = core::RunJob(spec);
         EXPECT_TRUE(r.done());
         EXPECT_FALSE(fs::exists(prefix_.driveC() / "tolvane.res"));

@@ -1,7 +1,7 @@
 #pragma once
 // A main window on a fresh prefix for the restore panels' tests: DOS jobs run without a window,
-// the first-run questions are answered, every restore dialog starts anew. The stand-in archiver
-// tvn_restore_fake (c:\fake\pkunzip.exe, arj.exe, lha.exe) records its command tail and ends
+// the first-run questions are answered, every restore dialog starts anew. The fake archiver
+// of tests/support (c:\fake\pkunzip.exe, arj.exe, lha.exe) records its command tail and ends
 // as the test says; the real stand-ins are c:\pkunzip.exe, c:\arj.exe and c:\lha.exe.
 #include <QCoreApplication>
 #include <cstdlib>
@@ -44,14 +44,14 @@ protected:
         FreshMainWindow::SetUp();
         beepCount() = 0;
         previousBeep_ = core::SetErrorBeepHandler([] { ++beepCount(); });
-        unsetenv("TVN_RESTORE_EXIT");
-        setenv("TVN_RESTORE_LOG", (prefix->root() / "fake.log").c_str(), 1);
+        unsetenv("TVN_FAKE_EXIT");
+        setenv("TVN_FAKE_LOG", (prefix->root() / "fake.log").c_str(), 1);
     }
 
     void TearDown() override {
         core::SetErrorBeepHandler(previousBeep_);
-        unsetenv("TVN_RESTORE_EXIT");
-        unsetenv("TVN_RESTORE_LOG");
+        unsetenv("TVN_FAKE_EXIT");
+        unsetenv("TVN_FAKE_LOG");
         FreshMainWindow::TearDown();
     }
     void unloadDialogs() override {
@@ -91,11 +91,11 @@ protected:
         fs::path dir = prefix->driveC() / "fake";
         fs::create_directories(dir);
         for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
+            fs::create_symlink(plat::binDir() / "tvn_fake_archiver", dir / name);
         core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
     }
-    // A number, "ctrl-c" or "critical" (see restore_fake_main.cpp).
-    static void fakeEnds(const std::string& how) { setenv("TVN_RESTORE_EXIT", how.c_str(), 1); }
+    // A number, "ctrl-c" or "critical" (see tests/support/fake_archiver.cpp).
+    static void fakeEnds(const std::string& how) { setenv("TVN_FAKE_EXIT", how.c_str(), 1); }
     std::string fakeLog() const { return read(prefix->root() / "fake.log"); }
     bool fakeRan() const { return fs::exists(prefix->root() / "fake.log"); }
     void forgetFakeLog() const { fs::remove(prefix->root() / "fake.log"); }
