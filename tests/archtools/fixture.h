@@ -23,19 +23,12 @@ public:
     ArchPrefix();
     ~ArchPrefix();
 
-    // Host path of a DOS path.
-    fs::path host(const std::string& dosPath) const;
-    std::string read(const std::string& dosPath) const;
-    bool exists(const std::string& dosPath) const;
-    void write(const std::string& dosPath, const std::string& content) const;
-
     // Makes "c:\fake\" hold pkunzip.exe and pkzip.exe as the test archiver and points the
     // PKUNZIP and PKZIP directories there.
     void useFakeArchivers();
     // The fake's behaviour for the next jobs.
     void fakeExit(int code);
     void fakeListing(const std::string& content);   // what it writes for "-@<file>"
-    std::string fakeLog() const;                     // the command tail it was given last
 };
 
 // Runs a program (no shell) and returns its standard output; exit code in *rc.

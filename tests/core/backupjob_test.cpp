@@ -328,31 +328,18 @@ protected:
         core::ResetProgramState();
         core::InitStartupState();
         prefix_->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
-        fs::create_directories(prefix_->driveC() / "stub");
-        fs::create_symlink(stub, prefix_->driveC() / "stub" / "pkzip.exe");
-        core::G().settings.pkzipDir = "c:\\stub\\";
-        log_ = prefix_->root() / "stub.log";
-        setenv("TVN_FAKE_LOG", log_.c_str(), 1);
+        core::G().settings.pkzipDir = QString::fromStdString(prefix_->useFakeArchiver({"pkzip.exe"}));
         fs::create_directories(prefix_->driveC() / "src");
         prefix_->writeFile("drive_c/src/a.txt", "a");
     }
-    void TearDown() override {
-        unsetenv("TVN_FAKE_LOG");
-        unsetenv("TVN_FAKE_EXIT");
-        unsetenv("TVN_FAKE_STDIN");
-        prefix_.reset();
-    }
-    std::string logText() const {
-        std::ifstream f(log_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), {});
-    }
+    void TearDown() override { prefix_.reset(); }   // the prefix clears TVN_FAKE_*
+    std::string logText() const { return prefix_->fakeLog(); }
     BackupInputs inputs() const {
         BackupInputs in = plain();
         in.sourceDir = in.fileListDir = "c:\\src";
         return in;
     }
     std::unique_ptr<testsupport::TempPrefix> prefix_;
-    fs::path log_;
 };
 
 TEST_F(BackupJobRun, StatusComesBackAndIsReported) {
@@ -398,7 +385,7 @@ TEST_F(BackupJobRun, ListFileModeWritesTheListAndStopsWhenNothingIsSelected) {
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, "No files selected for backup.");
         EXPECT_EQ(boxes.boxes()[0].style, 64);
-        EXPECT_FALSE(fs::exists(log_));
+        EXPECT_FALSE(prefix_->fakeRan());
     }
     in.fileEntries = {"a.txt"};
     in.fileSelected = {true};

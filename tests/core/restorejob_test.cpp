@@ -176,18 +176,10 @@ protected:
         core::ResetProgramState();
         core::InitStartupState();
         std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
-        fs::path dir = prefix_.driveC() / "fake";
-        fs::create_directories(dir);
-        for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_fake_archiver", dir / name);
-        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
-        setenv("TVN_FAKE_LOG", (prefix_.root() / "fake.log").c_str(), 1);
+        const QString dir = QString::fromStdString(prefix_.useFakeArchiver({"pkunzip", "arj", "lha"}));
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = dir;
     }
-    void TearDown() override {
-        unsetenv("TVN_FAKE_EXIT");
-        unsetenv("TVN_FAKE_LOG");
-        core::ResetProgramState();
-    }
+    void TearDown() override { core::ResetProgramState(); }   // the prefix clears TVN_FAKE_*
 
     // Runs the job with the stand-in ending as `how` ("" = stand-in missing) and returns the code.
     int run(core::JobSpec spec, const std::string& how) {
@@ -199,12 +191,7 @@ protected:
         return r.code;
     }
 
-    std::string log() const {
-        std::ifstream in(prefix_.root() / "fake.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string log() const { return prefix_.fakeLog(); }
 
     struct Row {
         std::string how;     // how the stand-in ends

@@ -48,11 +48,10 @@ protected:
         setenv("TVN_FAKE_LOG", (prefix->root() / "fake.log").c_str(), 1);
     }
 
+
     void TearDown() override {
         core::SetErrorBeepHandler(previousBeep_);
-        unsetenv("TVN_FAKE_EXIT");
-        unsetenv("TVN_FAKE_LOG");
-        FreshMainWindow::TearDown();
+        FreshMainWindow::TearDown();   // the prefix clears the TVN_FAKE_* variables
     }
     void unloadDialogs() override {
         controls::unload<mainwin::Form9>();
@@ -65,39 +64,25 @@ protected:
         controls::unload<mainwin::Form4>();
     }
 
-    // ---- files ----------------------------------------------------------------------------
-    static fs::path host(const std::string& dosPath) {
-        return plat::DosWorld::instance().resolve(dosPath).host;
+    // ---- files (DOS paths, the shared prefix's helpers) -------------------------------------
+    fs::path host(const std::string& dosPath) const { return prefix->host(dosPath); }
+    void write(const std::string& dosPath, const std::string& content) const {
+        prefix->write(dosPath, content);
     }
-    static void write(const std::string& dosPath, const std::string& content) {
-        fs::path p = host(dosPath);
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static std::string read(const std::string& dosPath) { return read(host(dosPath)); }
-    static bool exists(const std::string& dosPath) {
-        return plat::DosWorld::instance().resolve(dosPath).ok();
-    }
-    static void mkdir(const std::string& dosPath) { fs::create_directories(host(dosPath)); }
+    static std::string read(const fs::path& p) { return testsupport::TempPrefix::readHost(p); }
+    std::string read(const std::string& dosPath) const { return prefix->read(dosPath); }
+    bool exists(const std::string& dosPath) const { return prefix->exists(dosPath); }
+    void mkdir(const std::string& dosPath) const { prefix->mkdir(dosPath); }
 
-    // ---- the stand-in that ends with a chosen code -------------------------------------------
+    // ---- the fake archiver that ends with a chosen code ----------------------------------------
     void useFake() {
-        fs::path dir = prefix->driveC() / "fake";
-        fs::create_directories(dir);
-        for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_fake_archiver", dir / name);
-        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = QStringLiteral("c:\\fake\\");
+        const QString dir = QString::fromStdString(prefix->useFakeArchiver({"pkunzip", "arj", "lha"}));
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = dir;
     }
     // A number, "ctrl-c" or "critical" (see tests/support/fake_archiver.cpp).
     static void fakeEnds(const std::string& how) { setenv("TVN_FAKE_EXIT", how.c_str(), 1); }
-    std::string fakeLog() const { return read(prefix->root() / "fake.log"); }
-    bool fakeRan() const { return fs::exists(prefix->root() / "fake.log"); }
+    std::string fakeLog() const { return prefix->fakeLog(); }
+    bool fakeRan() const { return prefix->fakeRan(); }
     void forgetFakeLog() const { fs::remove(prefix->root() / "fake.log"); }
 
     // ---- the panels -------------------------------------------------------------------------
