@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/prefix.h"
+#include "support/session.h"
 
 namespace archtest {
 
@@ -24,10 +25,7 @@ ArchPrefix::ArchPrefix() {
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
 }
 
-ArchPrefix::~ArchPrefix() {
-    unloadDialogs();
-    core::ResetProgramState();
-}
+ArchPrefix::~ArchPrefix() { testsupport::ResetSession(); }
 
 void ArchPrefix::useFakeArchivers() {
     const QString dir = QString::fromStdString(useFakeArchiver({"pkunzip", "pkzip"}));
@@ -73,15 +71,6 @@ void clickRow(QWidget* w, int row) {
     const int h = list->fontMetrics().height() + 2;
     const QPoint at(5, (row - list->topRow()) * h + h / 2);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void unloadDialogs() {
-    controls::unload<archtools::Form29>();
-    controls::unload<archtools::Form28>();
-    controls::unload<archtools::Form32>();
-    controls::unload<archtools::Form31>();
-    controls::unload<archtools::Form23>();
-    controls::unload<archtools::Form30>();
 }
 
 }  // namespace archtest

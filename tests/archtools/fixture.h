@@ -70,7 +70,4 @@ public:
 // Clicks entry `row` of a list as a user does (mouse press and release on it).
 void clickRow(QWidget* list, int row);
 
-// Closes and destroys the archive tools' dialogs (each test starts with fresh ones).
-void unloadDialogs();
-
 }  // namespace archtest

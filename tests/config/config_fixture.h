@@ -1,6 +1,6 @@
 #pragma once
 // A fresh prefix, a fresh program-wide state, scripted message boxes and the settings commits
-// counted as the main window follows them; the configuration windows are discarded afterwards.
+// counted as the main window follows them; the session ends with every window discarded.
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "platform/prefix.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 class ConfigFixture : public ::testing::Test {
@@ -27,11 +28,7 @@ protected:
                              compressionSelected = core::session().compression;
                          });
     }
-    void TearDown() override {
-        controls::unload<config::ConfigDialog>();
-        controls::unload<config::Form35>();
-        core::ResetProgramState();
-    }
+    void TearDown() override { testsupport::ResetSession(); }
 
     std::filesystem::path iniPath() const { return plat::windowsDirHost() / "tolvane.ini"; }
     std::filesystem::path pifPath() const { return plat::windowsDirHost() / "tvndexin.pif"; }

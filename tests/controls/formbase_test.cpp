@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "controls/basic.h"
@@ -277,6 +279,31 @@ TEST(FormTest, InstanceIsBuiltOnceUntilUnloaded) {
     instance<Dialog>();
     EXPECT_EQ(Dialog::built, 2);
     unload<Dialog>();
+}
+
+TEST(FormTest, UnloadAllDestroysEveryBuiltWindowTheLatestFirst) {
+    static std::vector<int> destroyedOrder;
+    destroyedOrder.clear();
+    struct First : Form {
+        ~First() override { destroyedOrder.push_back(1); }
+    };
+    struct Second : Form {
+        ~Second() override { destroyedOrder.push_back(2); }
+    };
+    instance<First>();
+    instance<Second>();
+    unload<Dialog>();   // one already gone does not matter
+    instance<Dialog>();
+    unload<Dialog>();
+    unloadAll();
+    EXPECT_EQ(destroyedOrder, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(isLoaded<First>());
+    EXPECT_FALSE(isLoaded<Second>());
+    Dialog::built = 0;
+    instance<Dialog>();
+    EXPECT_EQ(Dialog::built, 1);   // built anew
+    unloadAll();
+    EXPECT_FALSE(isLoaded<Dialog>());
 }
 
 TEST(FormTest, ActivatedEachTimeTheFormBecomesActive) {

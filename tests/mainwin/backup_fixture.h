@@ -14,16 +14,6 @@ namespace backuptest {
 
 class BackupWindow : public mainwintest::FreshMainWindow {
 protected:
-    void unloadDialogs() override {
-        controls::unload<mainwin::Form18>();
-        controls::unload<mainwin::Form19>();
-        controls::unload<mainwin::Form2>();
-        controls::unload<mainwin::Form7>();
-        controls::unload<mainwin::Form5>();
-        controls::unload<mainwin::Form4>();
-        controls::unload<selection::MoreFilesDialog>();
-    }
-
     // Opens a source directory of drive C: in the backup panel.
     void openSource(const QString& dosDir) {
         ASSERT_TRUE(f->backupPanel()->Drive1->setDrive(QStringLiteral("c:")));

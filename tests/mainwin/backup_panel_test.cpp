@@ -386,11 +386,6 @@ TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
         c.window->hide();
         EXPECT_TRUE(f->isEnabled());
     }
-    controls::unload<mainwin::Form6>();
-    controls::unload<mainwin::Form8>();
-    controls::unload<mainwin::Form9>();
-    controls::unload<mainwin::Form10>();
-    controls::unload<mainwin::Form11>();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/dospath.h"
 #include "platform/prefix.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 namespace mainwindowtest {
@@ -44,13 +45,8 @@ protected:
 
     void TearDown() override {
         f = nullptr;
-        controls::unload<mainwin::Form33>();
-        controls::unload<mainwin::Form34>();
-        controls::unload<mainwin::Form1>();
-        controls::unload<config::ConfigDialog>();
-        controls::unload<config::Form35>();
+        testsupport::ResetSession();
         core::SetFreeBytesSource({});
-        QCoreApplication::processEvents();
         boxes.reset();
         prefix.reset();
         QLocale::setDefault(QLocale::system());

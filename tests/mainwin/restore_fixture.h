@@ -53,17 +53,6 @@ protected:
         core::SetErrorBeepHandler(previousBeep_);
         FreshMainWindow::TearDown();   // the prefix clears the TVN_FAKE_* variables
     }
-    void unloadDialogs() override {
-        controls::unload<mainwin::Form9>();
-        controls::unload<mainwin::Form8>();
-        controls::unload<mainwin::Form6>();
-        controls::unload<mainwin::Form11>();
-        controls::unload<mainwin::Form10>();
-        controls::unload<archtools::Form23>();
-        controls::unload<archtools::Form30>();
-        controls::unload<mainwin::Form4>();
-    }
-
     // ---- files (DOS paths, the shared prefix's helpers) -------------------------------------
     fs::path host(const std::string& dosPath) const { return prefix->host(dosPath); }
     void write(const std::string& dosPath, const std::string& content) const {

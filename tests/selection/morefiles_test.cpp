@@ -13,6 +13,7 @@
 #include "selection/morefiles.h"
 #include "selection/savedlistdialogs.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         mainWindow.show();
     }
     void TearDown() override {
-        controls::unload<selection::MoreFilesDialog>();
+        testsupport::ResetSession();
         core::SetErrorBeepHandler(previousBeep_);
     }
     selection::MoreFilesDialog& open() {
