@@ -272,10 +272,12 @@ TEST_F(EditorDialogTest, OkCancelAndTheEmptyCommand) {
         const char* result;
     };
     const Case cases[] = {
-        {true, "", true, "internal"},                 // external without a command
-        {true, "c:\\ed\\ed.exe", true, "c:\\ed\\ed.exe"},
-        {false, "c:\\ed\\ed.exe", true, "internal"},
-        {true, "c:\\ed\\ed.exe", false, "internal"},  // cancel changes nothing
+        {.external = true, .command = "", .ok = true,
+         .result = "internal"},                 // external without a command
+        {.external = true, .command = "c:\\ed\\ed.exe", .ok = true, .result = "c:\\ed\\ed.exe"},
+        {.external = false, .command = "c:\\ed\\ed.exe", .ok = true, .result = "internal"},
+        {.external = true, .command = "c:\\ed\\ed.exe", .ok = false,
+         .result = "internal"},  // cancel changes nothing
     };
     for (const auto& c : cases) {
         core::G().settings.editor = "internal";

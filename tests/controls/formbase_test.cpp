@@ -224,10 +224,14 @@ TEST(FormTest, EachFrameOffersItsButtonsOnly) {
         bool title, close, minimise;
     };
     const Case cases[] = {
-        {Frame::Close, Qt::Dialog, true, true, false},
-        {Frame::NoButtons, Qt::Dialog, true, false, false},
-        {Frame::MinimiseAndClose, Qt::Window, true, true, true},
-        {Frame::None, Qt::Dialog, false, false, false},
+        {.frame = Frame::Close, .type = Qt::Dialog, .title = true, .close = true,
+         .minimise = false},
+        {.frame = Frame::NoButtons, .type = Qt::Dialog, .title = true, .close = false,
+         .minimise = false},
+        {.frame = Frame::MinimiseAndClose, .type = Qt::Window, .title = true, .close = true,
+         .minimise = true},
+        {.frame = Frame::None, .type = Qt::Dialog, .title = false, .close = false,
+         .minimise = false},
     };
     for (const Case& c : cases) {
         Form f;

@@ -51,43 +51,46 @@ TEST_F(ZipCommandLine, OptionCombinations) {
         const char* line;
     };
     const Case cases[] = {
-        {"initial state, no password", [](core::RestoreOptions&) {},
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"no subdirectories", [](core::RestoreOptions& o) { o.toSubdirs = false; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"overwrite without subdirectories",
-         [](core::RestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -o c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"overwrite with subdirectories", [](core::RestoreOptions& o) { o.overwrite = true; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -do c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"newer, password, sort in this order",
-         [](core::RestoreOptions& o) {
+        {.what = "initial state, no password", .change = [](core::RestoreOptions&) {},
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "no subdirectories",
+         .change = [](core::RestoreOptions& o) { o.toSubdirs = false; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "overwrite without subdirectories",
+         .change = [](core::RestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -o c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "overwrite with subdirectories",
+         .change = [](core::RestoreOptions& o) { o.overwrite = true; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -do c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "newer, password, sort in this order",
+         .change = [](core::RestoreOptions& o) {
              o.onlyNewer = true;
              o.password = QStringLiteral("secret");
              o.sort = ZipSort::Checksum;
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -n -ssecret -ec c:\\arc\\a.zip c:\\dest\\ \" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -n -ssecret -ec c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
-        {"directories already ending in a backslash",
-         [](core::RestoreOptions& o) {
+        {.what = "directories already ending in a backslash",
+         .change = [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("a:\\");
              o.destinationDir = QStringLiteral("c:\\");
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d a:\\a.zip c:\\ \" c:\\tolvane.res"},
-        {"password with a blank is quoted like a name",
-         [](core::RestoreOptions& o) { o.password = QStringLiteral("my pass"); },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -s\\\"my pass\\\" c:\\arc\\a.zip c:\\dest\\ \" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d a:\\a.zip c:\\ \" c:\\tolvane.res"},
+        {.what = "password with a blank is quoted like a name",
+         .change = [](core::RestoreOptions& o) { o.password = QStringLiteral("my pass"); },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -s\\\"my pass\\\" c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
-        {"names with blanks",
-         [](core::RestoreOptions& o) {
+        {.what = "names with blanks",
+         .change = [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("c:\\My Files");
              o.archiveName = QStringLiteral("old one.zip");
              o.destinationDir = QStringLiteral("c:\\new dir\\");
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d \\\"c:\\My Files\\old one.zip\\\" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d \\\"c:\\My Files\\old one.zip\\\" "
          "\\\"c:\\new dir\\\\\\\" \" c:\\tolvane.res"},
-        {"empty archive name is passed on", [](core::RestoreOptions& o) { o.archiveName.clear(); },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\ c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "empty archive name is passed on",
+         .change = [](core::RestoreOptions& o) { o.archiveName.clear(); },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\ c:\\dest\\ \" c:\\tolvane.res"},
     };
     for (const Case& c : cases) {
         core::RestoreOptions o = zipOptions();
@@ -210,21 +213,23 @@ const char* const kWarning =
 
 TEST_F(RestoreTables, Pkunzip) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"1", 1, kWarning, 48, "PKZIP warning:"},
-        {"2", 2, "Error in ZIP file. Use Zelkora!", 48},
-        {"3", 3, "Error in ZIP file. Use Zelkora!", 48},
-        {"50", 50, "Disk full!", 48},
-        {"9", 9, "File not found!", 48},
-        {"11", 11, "No files restored. The archive might be password protected!", 48},
-        {"", 345, "Can not find PKUNZIP.EXE! Configure program.", 64},
-        {"51", 51, "Unexpected EOF in ZIP file!", 48},
-        {"255", 255, "Interrupted by user!", 64},
-        {"4", 4, "Insufficient memory!", 48},
-        {"8", 8, "Insufficient memory!", 48},
-        {"10", 10, "An error occured!", 48},
-        {"12", 12, "An error occured!", 48},
-        {"ctrl-c", 256, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "1", .code = 1, .text = kWarning, .style = 48, .title = "PKZIP warning:"},
+        {.how = "2", .code = 2, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+        {.how = "3", .code = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+        {.how = "50", .code = 50, .text = "Disk full!", .style = 48},
+        {.how = "9", .code = 9, .text = "File not found!", .style = 48},
+        {.how = "11", .code = 11,
+         .text = "No files restored. The archive might be password protected!", .style = 48},
+        {.how = "", .code = 345, .text = "Can not find PKUNZIP.EXE! Configure program.",
+         .style = 64},
+        {.how = "51", .code = 51, .text = "Unexpected EOF in ZIP file!", .style = 48},
+        {.how = "255", .code = 255, .text = "Interrupted by user!", .style = 64},
+        {.how = "4", .code = 4, .text = "Insufficient memory!", .style = 48},
+        {.how = "8", .code = 8, .text = "Insufficient memory!", .style = 48},
+        {.how = "10", .code = 10, .text = "An error occured!", .style = 48},
+        {.how = "12", .code = 12, .text = "An error occured!", .style = 48},
+        {.how = "ctrl-c", .code = 256, .text = "An error occured!", .style = 48},
     };
     core::RestoreOptions o = zipOptions();
     for (const Row& r : rows) {
@@ -245,18 +250,18 @@ TEST_F(RestoreTables, Pkunzip) {
 
 TEST_F(RestoreTables, Arj) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"ctrl-c", 256, "Interrupded by user.", 64},
-        {"1", 1, "No files restored.", 48},
-        {"6", 6, "Can not find My Old.ARJ", 64},
-        {"3", 3, "CRC error in ARJ file", 48},
-        {"", 345, "ARJ.EXE not found. Configure program.", 0},
-        {"5", 5, "Disk full.", 48},
-        {"critical", 512, "Disk write protected", 64},
-        {"2", 2, "An error occured!", 48},
-        {"4", 4, "An error occured!", 48},
-        {"7", 7, "An error occured!", 48},
-        {"255", 255, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "ctrl-c", .code = 256, .text = "Interrupded by user.", .style = 64},
+        {.how = "1", .code = 1, .text = "No files restored.", .style = 48},
+        {.how = "6", .code = 6, .text = "Can not find My Old.ARJ", .style = 64},
+        {.how = "3", .code = 3, .text = "CRC error in ARJ file", .style = 48},
+        {.how = "", .code = 345, .text = "ARJ.EXE not found. Configure program.", .style = 0},
+        {.how = "5", .code = 5, .text = "Disk full.", .style = 48},
+        {.how = "critical", .code = 512, .text = "Disk write protected", .style = 64},
+        {.how = "2", .code = 2, .text = "An error occured!", .style = 48},
+        {.how = "4", .code = 4, .text = "An error occured!", .style = 48},
+        {.how = "7", .code = 7, .text = "An error occured!", .style = 48},
+        {.how = "255", .code = 255, .text = "An error occured!", .style = 48},
     };
     core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
@@ -279,13 +284,13 @@ TEST_F(RestoreTables, Arj) {
 
 TEST_F(RestoreTables, Lha) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"2", 2, "Error in LZH file!", 48},
-        {"1", 1, "Disk full, or CRC error in LZH file!", 48},
-        {"", 345, "Can not find LHA.EXE! Configure program.", 64},
-        {"critical", 512, "Disk write protected.", 64},
-        {"3", 3, "An error occured!", 48},
-        {"ctrl-c", 256, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "2", .code = 2, .text = "Error in LZH file!", .style = 48},
+        {.how = "1", .code = 1, .text = "Disk full, or CRC error in LZH file!", .style = 48},
+        {.how = "", .code = 345, .text = "Can not find LHA.EXE! Configure program.", .style = 64},
+        {.how = "critical", .code = 512, .text = "Disk write protected.", .style = 64},
+        {.how = "3", .code = 3, .text = "An error occured!", .style = 48},
+        {.how = "ctrl-c", .code = 256, .text = "An error occured!", .style = 48},
     };
     core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
@@ -313,10 +318,14 @@ TEST(RestoreQuestions, WildcardNames) {
         bool zip, arj, lzh;
     };
     const Case cases[] = {
-        {"*.zip", true, false, false}, {"*.ZIP", true, false, false}, {"*.Zip", true, false, false},
-        {"*.a*", false, true, false},  {"*.A*", false, true, false},  {"*.lzh", false, false, true},
-        {"*.LZH", false, false, true}, {"a.zip", false, false, false}, {"*.zip ", false, false, false},
-        {"*.arj", false, false, false}, {"", false, false, false},    {"*.*", false, false, false},
+        {.name = "*.zip", .zip = true, .arj = false, .lzh = false}, {.name = "*.ZIP", .zip = true,
+         .arj = false, .lzh = false}, {.name = "*.Zip", .zip = true, .arj = false, .lzh = false},
+        {.name = "*.a*", .zip = false, .arj = true, .lzh = false},  {.name = "*.A*", .zip = false,
+         .arj = true, .lzh = false},  {.name = "*.lzh", .zip = false, .arj = false, .lzh = true},
+        {.name = "*.LZH", .zip = false, .arj = false, .lzh = true}, {.name = "a.zip", .zip = false,
+         .arj = false, .lzh = false}, {.name = "*.zip ", .zip = false, .arj = false, .lzh = false},
+        {.name = "*.arj", .zip = false, .arj = false, .lzh = false}, {.name = "", .zip = false,
+         .arj = false, .lzh = false},    {.name = "*.*", .zip = false, .arj = false, .lzh = false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(core::IsAllZipName(c.name), c.zip) << c.name;

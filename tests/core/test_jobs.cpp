@@ -62,30 +62,31 @@ TEST(TvndexinCommandLine, WholeLines) {
     };
     const Case cases[] = {
         // backup without comment: the result file follows the quote directly
-        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
         // backup with comment: the comment file is the input file, then a blank
-        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:*.*", "c:\\comment.txt", true),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:*.*\"c:\\comment.txt c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:*.*", "c:\\comment.txt", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:*.*\"c:\\comment.txt c:\\tolvane.res"},
         // a restore spelled with a blank before the quote
-        {spec("c:\\arc\\", "arj.exe ", "x c:\\a.arj c:\\dest\\ ", "", true),
-         "c:\\tolvane\\tvndexin c:\\arc\\arj.exe \"x c:\\a.arj c:\\dest\\ \" c:\\tolvane.res"},
-        {spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
-         "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
-        {spec("c:\\", "pkzip.exe", "", "", true), "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
+        {.spec = spec("c:\\arc\\", "arj.exe ", "x c:\\a.arj c:\\dest\\ ", "", true),
+         .line = "c:\\tolvane\\tvndexin c:\\arc\\arj.exe \"x c:\\a.arj c:\\dest\\ \" c:\\tolvane.res"},
+        {.spec = spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
+         .line = "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "", "", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
         // a program directory with a blank: that piece in double quotes, the caller's blanks
         // behind the file name outside them
-        {spec("c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
-         "c:\\tolvane\\tvndexin \"c:\\My Tools\\pkzip.exe\"\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
-        {spec("d:\\My Tools\\", "pkunzip  ", " -o c:\\a.zip c:\\dest ", "", true),
-         "c:\\tolvane\\tvndexin \"d:\\My Tools\\pkunzip\"  \" -o c:\\a.zip c:\\dest \" c:\\tolvane.res"},
-        {spec("c:\\tab\there\\", "arj.exe ", "x c:\\a.arj", "", true),
-         "c:\\tolvane\\tvndexin \"c:\\tab\there\\arj.exe\" \"x c:\\a.arj\" c:\\tolvane.res"},
+        {.spec = spec("c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         .line = "c:\\tolvane\\tvndexin \"c:\\My Tools\\pkzip.exe\"\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        {.spec = spec("d:\\My Tools\\", "pkunzip  ", " -o c:\\a.zip c:\\dest ", "", true),
+         .line = "c:\\tolvane\\tvndexin \"d:\\My Tools\\pkunzip\"  \" -o c:\\a.zip c:\\dest \" c:\\tolvane.res"},
+        {.spec = spec("c:\\tab\there\\", "arj.exe ", "x c:\\a.arj", "", true),
+         .line = "c:\\tolvane\\tvndexin \"c:\\tab\there\\arj.exe\" \"x c:\\a.arj\" c:\\tolvane.res"},
         // an argument string ending in a backslash: one blank keeps it from escaping the quote
-        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "", false),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:docs\\ \"c:\\tolvane.res"},
-        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:\\docs\\\\", "c:\\comment.txt", true),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:\\docs\\\\ \"c:\\comment.txt c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "", false),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:docs\\ \"c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:\\docs\\\\", "c:\\comment.txt", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:\\docs\\\\ \"c:\\comment.txt c:\\tolvane.res"},
     };
     for (const auto& c : cases) EXPECT_EQ(core::TvndexinCommandLine("c:\\tolvane\\", c.spec), c.line);
 
@@ -127,16 +128,19 @@ TEST(TvndexinCommandLine, ProgramAndSpecificationReachTvndexinIntact) {
         std::vector<std::string> dosProgramSees;
     };
     const Case cases[] = {
-        {"c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "",
-         {"c:\\My Tools\\pkzip.exe", "- c:\\a.zip c:*.*", "c:\\tolvane.res"},
-         {"-", "c:\\a.zip", "c:*.*"}},
-        {"c:\\My  Tools\\", "pkunzip ", "-o c:\\a.zip", "",
-         {"c:\\My  Tools\\pkunzip", "-o c:\\a.zip", "c:\\tolvane.res"}, {"-o", "c:\\a.zip"}},
-        {"c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "",
-         {"c:\\pkzip.exe", "- c:\\a.zip c:docs\\ ", "c:\\tolvane.res"}, {"-", "c:\\a.zip", "c:docs\\"}},
-        {"c:\\My Tools\\", "pkzip.exe", "- -z c:\\a.zip c:\\", "c:\\note.txt",
-         {"c:\\My Tools\\pkzip.exe", "- -z c:\\a.zip c:\\ ", "c:\\note.txt", "c:\\tolvane.res"},
-         {"-", "-z", "c:\\a.zip", "c:\\"}},
+        {.dir = "c:\\My Tools\\", .file = "pkzip.exe", .args = "- c:\\a.zip c:*.*", .input = "",
+         .tvndexinSees = {"c:\\My Tools\\pkzip.exe", "- c:\\a.zip c:*.*", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "c:\\a.zip", "c:*.*"}},
+        {.dir = "c:\\My  Tools\\", .file = "pkunzip ", .args = "-o c:\\a.zip", .input = "",
+         .tvndexinSees = {"c:\\My  Tools\\pkunzip", "-o c:\\a.zip", "c:\\tolvane.res"},
+         .dosProgramSees = {"-o", "c:\\a.zip"}},
+        {.dir = "c:\\", .file = "pkzip.exe", .args = "- c:\\a.zip c:docs\\", .input = "",
+         .tvndexinSees = {"c:\\pkzip.exe", "- c:\\a.zip c:docs\\ ", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "c:\\a.zip", "c:docs\\"}},
+        {.dir = "c:\\My Tools\\", .file = "pkzip.exe", .args = "- -z c:\\a.zip c:\\",
+         .input = "c:\\note.txt",
+         .tvndexinSees = {"c:\\My Tools\\pkzip.exe", "- -z c:\\a.zip c:\\ ", "c:\\note.txt", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "-z", "c:\\a.zip", "c:\\"}},
     };
     for (const auto& c : cases) {
         JobSpec s;
@@ -156,13 +160,15 @@ TEST(DosArg, NamesReachTheDosProgramAsOneArgument) {
         std::string asSeen;
     };
     const Case cases[] = {
-        {"c:\\My Files\\*.*", "c:\\My Files\\*.*"},
-        {"c:\\My Files\\", "c:\\My Files\\"},   // a trailing backslash before the closing quote
-        {"c:\\x -m", "c:\\x -m"},               // cannot add the switch -m
-        {"c:\\a\"b c", "c:\\a\"b c"},
-        {"c:\\q\"uote", "c:\\q\"uote"},         // a quote alone needs quoting as well
-        {"c:\\tab\there", "c:\\tab\there"},
-        {"c:\\back\\\\\" x", "c:\\back\\\\\" x"},
+        {.piece = "c:\\My Files\\*.*", .asSeen = "c:\\My Files\\*.*"},
+        {.piece = "c:\\My Files\\",
+         .asSeen = "c:\\My Files\\"},   // a trailing backslash before the closing quote
+        {.piece = "c:\\x -m", .asSeen = "c:\\x -m"},               // cannot add the switch -m
+        {.piece = "c:\\a\"b c", .asSeen = "c:\\a\"b c"},
+        {.piece = "c:\\q\"uote",
+         .asSeen = "c:\\q\"uote"},         // a quote alone needs quoting as well
+        {.piece = "c:\\tab\there", .asSeen = "c:\\tab\there"},
+        {.piece = "c:\\back\\\\\" x", .asSeen = "c:\\back\\\\\" x"},
     };
     for (const auto& c : cases) {
         JobSpec s;
@@ -183,12 +189,19 @@ TEST(ResultFile, FirstValueAsA16BitInteger) {
         std::optional<int> value;
     };
     const Case cases[] = {
-        {"0", 0},          {"11", 11},          {"345", 345},       {"256", 256},
-        {"  512", 512},    {"12\r\n", 12},      {"7,8", 7},         {"32767", 32767},
-        {"-32768", -32768}, {"-1", -1},         {"+5", 5},          {"9 \n", 9},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
-        {"32768", std::nullopt}, {"-32769", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"-", std::nullopt}, {"\n5", std::nullopt}, {"1 2", std::nullopt},
+        {.text = "0", .value = 0},          {.text = "11", .value = 11},          {.text = "345",
+         .value = 345},       {.text = "256", .value = 256},
+        {.text = "  512", .value = 512},    {.text = "12\r\n", .value = 12},      {.text = "7,8",
+         .value = 7},         {.text = "32767", .value = 32767},
+        {.text = "-32768", .value = -32768}, {.text = "-1", .value = -1},         {.text = "+5",
+         .value = 5},          {.text = "9 \n", .value = 9},
+        {.text = "", .value = std::nullopt}, {.text = "   ",
+         .value = std::nullopt}, {.text = "abc", .value = std::nullopt}, {.text = "12abc",
+         .value = std::nullopt},
+        {.text = "32768", .value = std::nullopt}, {.text = "-32769",
+         .value = std::nullopt}, {.text = "99999999999999999999", .value = std::nullopt},
+        {.text = "-", .value = std::nullopt}, {.text = "\n5",
+         .value = std::nullopt}, {.text = "1 2", .value = std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::ParseResultText(QByteArray(c.text)), c.value) << '"' << c.text << '"';
@@ -237,7 +250,8 @@ TEST_F(DosJob, RunsWaitsReadsTheCodeAndDeletesTheResultFile) {
         QString args;
         int code;
     };
-    const Case cases[] = {{"exit 0", 0}, {"exit 11", 11}, {"signal 2", 256}, {"critical 0", 512}};
+    const Case cases[] = {{.args = "exit 0", .code = 0}, {.args = "exit 11",
+    .code = 11}, {.args = "signal 2", .code = 256}, {.args = "critical 0", .code = 512}};
     for (const auto& c : cases) {
         JobOutcome r = runAndPresent(job(c.args));
         ASSERT_TRUE(r.done()) << c.args.toStdString();
@@ -353,13 +367,13 @@ TEST_F(DosJob, EarlierResultIsGoneBeforeTheJobStarts) {
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"plain", [&] { prefix.writeFile("drive_c/tolvane.res", "0"); }},
-        {"read-only",
-         [&] {
+        {.what = "plain", .make = [&] { prefix.writeFile("drive_c/tolvane.res", "0"); }},
+        {.what = "read-only",
+         .make = [&] {
              prefix.writeFile("drive_c/tolvane.res", "0");
              fs::permissions(prefix.driveC() / "tolvane.res", fs::perms::owner_read);
          }},
-        {"link", [&] {
+        {.what = "link", .make = [&] {
              prefix.writeFile("drive_c/old.res", "0");
              fs::create_symlink("old.res", prefix.driveC() / "tolvane.res");
          }},
@@ -459,8 +473,10 @@ TEST_F(DosJob, PresenterMapsEachOutcomeThroughTheTable) {
     using F = core::OnFailure;
     const Case cases[] = {
         {.what = "done, caller's title", .outcome = {K::Done, 0}, .onFailure = F::BeepAndMessage,
-         .startFailed = nullptr, .then = core::Then::GoOn, .texts = {"OK!"}, .title = "Mine", .beeps = 0},
-        {.what = "done, the archive named once", .outcome = {K::Done, 6}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::GoOn, .texts = {"OK!"}, .title = "Mine",
+         .beeps = 0},
+        {.what = "done, the archive named once", .outcome = {K::Done, 6},
+         .onFailure = F::BeepAndMessage,
          .startFailed = nullptr, .then = core::Then::Stop, .texts = {"Can not find My 100%1.ARJ"},
          .title = "Tolvane", .beeps = 0},
         {.what = "done, silent row", .outcome = {K::Done, 9}, .onFailure = F::BeepAndMessage,
@@ -469,9 +485,11 @@ TEST_F(DosJob, PresenterMapsEachOutcomeThroughTheTable) {
          .startFailed = nullptr, .then = core::Then::GoOn, .texts = {"An error occured!"},
          .title = "Tolvane", .beeps = 0},
         {.what = "busy", .outcome = {K::Busy, -1}, .onFailure = F::BeepAndMessage,
-         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kBusy}, .title = "Tolvane", .beeps = 0},
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kBusy}, .title = "Tolvane",
+         .beeps = 0},
         {.what = "start failed", .outcome = {K::StartFailed, -1}, .onFailure = F::BeepAndMessage,
-         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kStartFailed}, .title = "Tolvane",
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kStartFailed},
+         .title = "Tolvane",
          .beeps = 1},
         {.what = "start failed, own message", .outcome = {K::StartFailed, -1},
          .onFailure = F::BeepAndMessage, .startFailed = ownStartMessage, .then = core::Then::Stop,

@@ -360,17 +360,17 @@ TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
     auto* zipPw = controls::instance<mainwin::Form9>();
     auto* arjPw = controls::instance<mainwin::Form11>();
     const Case cases[] = {
-        {controls::instance<mainwin::Form4>(), {}},
-        {pw, {pw->Command1->objectName() + u'=' + "&OK"}},
-        {controls::instance<mainwin::Form5>(), {}},
-        {controls::instance<mainwin::Form7>(), {}},
-        {controls::instance<mainwin::Form18>(), {}},
-        {controls::instance<mainwin::Form19>(), {}},
-        {controls::instance<mainwin::Form6>(), {}},
-        {controls::instance<mainwin::Form8>(), {}},
-        {zipPw, {zipPw->Command1->objectName() + u'=' + "&OK"}},
-        {controls::instance<mainwin::Form10>(), {}},
-        {arjPw, {arjPw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form4>(), .defaults = {}},
+        {.window = pw, .defaults = {pw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form5>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form7>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form18>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form19>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form6>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form8>(), .defaults = {}},
+        {.window = zipPw, .defaults = {zipPw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form10>(), .defaults = {}},
+        {.window = arjPw, .defaults = {arjPw->Command1->objectName() + u'=' + "&OK"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window->metaObject()->className());

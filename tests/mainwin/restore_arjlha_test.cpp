@@ -54,9 +54,15 @@ TEST_F(ArjLhaPanels, WildcardNamesAreConfirmed) {
         const char* question;  // nullptr: none
     };
     const Case cases[] = {
-        {3, "*.a*", "All ARJ files will be restored!"}, {3, "*.A*", "All ARJ files will be restored!"},
-        {3, "*.arj", nullptr},                          {2, "*.lzh", "All LZH files will be restored!"},
-        {2, "*.LZH", "All LZH files will be restored!"}, {2, "*.lz*", nullptr},
+        {.archiver = 3, .name = "*.a*",
+         .question = "All ARJ files will be restored!"}, {.archiver = 3, .name = "*.A*",
+         .question = "All ARJ files will be restored!"},
+        {.archiver = 3, .name = "*.arj",
+         .question = nullptr},                          {.archiver = 2, .name = "*.lzh",
+         .question = "All LZH files will be restored!"},
+        {.archiver = 2, .name = "*.LZH",
+         .question = "All LZH files will be restored!"}, {.archiver = 2, .name = "*.lz*",
+         .question = nullptr},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);

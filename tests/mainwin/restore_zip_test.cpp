@@ -60,12 +60,17 @@ TEST_F(ZipPanel, WhatReachesPkunzip) {
         return s;
     };
     const Case cases[] = {
-        {"initial state", 0, 1, 0, "", noSort, "  -d c:\\arc\\a.zip c:\\dest\\ "},
-        {"overwrite, no subdirectories", 0, 0, 1, "", noSort, "  -o c:\\arc\\a.zip c:\\dest\\ "},
-        {"overwrite and subdirectories", 0, 1, 1, "", noSort, "  -do c:\\arc\\a.zip c:\\dest\\ "},
-        {"nothing", 0, 0, 0, "", noSort, "  c:\\arc\\a.zip c:\\dest\\ "},
-        {"newer, password, date", 1, 1, 0, "se cret", byDate,
-         "  -d -n -s\"se cret\" -ed c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "initial state", .newer = 0, .subdirs = 1, .overwrite = 0, .password = "",
+         .sort = noSort, .tail = "  -d c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "overwrite, no subdirectories", .newer = 0, .subdirs = 0, .overwrite = 1,
+         .password = "", .sort = noSort, .tail = "  -o c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "overwrite and subdirectories", .newer = 0, .subdirs = 1, .overwrite = 1,
+         .password = "", .sort = noSort, .tail = "  -do c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "nothing", .newer = 0, .subdirs = 0, .overwrite = 0, .password = "",
+         .sort = noSort, .tail = "  c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "newer, password, date", .newer = 1, .subdirs = 1, .overwrite = 0,
+         .password = "se cret", .sort = byDate,
+         .tail = "  -d -n -s\"se cret\" -ed c:\\arc\\a.zip c:\\dest\\ "},
     };
     for (const Case& c : cases) {
         f->restorePanel(mainwin::Panel::Zip)->onlyNewer->setValue(c.newer);
@@ -121,11 +126,12 @@ TEST_F(ZipPanel, ClearPasswordAfterEveryCode) {
         bool cleared;
     };
     const Case cases[] = {
-        {"0", QString(), plat::IDYES, true},
-        {"0", QString(), plat::IDNO, false},
-        {"1", kWarning, plat::IDYES, true},
-        {"11", "No files restored. The archive might be password protected!", plat::IDNO, false},
-        {"77", "An error occured!", plat::IDYES, true},
+        {.how = "0", .message = QString(), .answer = plat::IDYES, .cleared = true},
+        {.how = "0", .message = QString(), .answer = plat::IDNO, .cleared = false},
+        {.how = "1", .message = kWarning, .answer = plat::IDYES, .cleared = true},
+        {.how = "11", .message = "No files restored. The archive might be password protected!",
+         .answer = plat::IDNO, .cleared = false},
+        {.how = "77", .message = "An error occured!", .answer = plat::IDYES, .cleared = true},
     };
     for (const Case& c : cases) {
         setZipPassword(QStringLiteral("pw"));

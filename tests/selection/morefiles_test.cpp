@@ -189,8 +189,9 @@ TEST_F(MoreFilesTest, NameRuleOfTheSaveDialog) {
     auto& d = open();
     addEntries(d, {"c:\\x"});
     struct Case { const char* name; bool accepted; };
-    const Case cases[] = {{"MYLIST.SAV", true}, {"mylist.sav", true}, {"mylist.Sav", false},
-                          {"list.txt", false}, {"", false}};
+    const Case cases[] = {{.name = "MYLIST.SAV", .accepted = true}, {.name = "mylist.sav",
+    .accepted = true}, {.name = "mylist.Sav", .accepted = false},
+                          {.name = "list.txt", .accepted = false}, {.name = "", .accepted = false}};
     for (const auto& c : cases) {
         boxes.clear();
         selection::SaveListDialog save(d);
