@@ -1,6 +1,7 @@
 #include "delete_members.h"
 
 #include "archtools/jobs.h"
+#include "core/archivers.h"
 #include "core/exittables.h"
 #include "core/jobs.h"
 #include "core/shared.h"
@@ -48,7 +49,7 @@ bool Form30::listArchive(DeleteMembersHost& host) {
     // A list left from an earlier run must never stand for this archive.
     core::DeleteListFile();
 
-    core::JobSpec spec = deleteListingJob(host.archiveDir(), name);
+    core::JobSpec spec = core::ZipRestorer().deleteListJob(host.archiveDir(), name);
     spec.deleteResult = false;     // a row that closes leaves it in place
     const core::JobOutcome r = core::RunJob(spec);
     core::JobPresentation how;
@@ -97,7 +98,7 @@ void Form30::deleteClicked() {
     if (!writeSelectedMembers(rows)) return;
     if (!host_) return;
     const core::JobOutcome r = core::RunJob(
-        deleteMembersJob(host_->archiveDir(), host_->archiveName(), host_->password()));
+        core::ZipRestorer().deleteJob(host_->archiveDir(), host_->archiveName(), host_->password()));
     core::JobPresentation how;
     how.table = &core::ZipResultTable();
     how.title = QString::fromUtf8(kDeletedTitle);

@@ -1,5 +1,6 @@
 #include "partial_restore.h"
 
+#include "core/archivers.h"
 #include "core/exittables.h"
 #include "core/jobs.h"
 #include "core/shared.h"
@@ -44,7 +45,7 @@ bool Form23::listArchive(PartialRestoreHost& host) {
     Label1->setCaption(QStringLiteral("0 files selected"));
     core::DeleteListFile();
 
-    core::JobSpec spec = restoreListingJob(o.sourceDir, o.archiveName);
+    core::JobSpec spec = core::ZipRestorer().listJob(o.sourceDir, o.archiveName);
     spec.deleteResult = false;     // a row that stops leaves it in place
     core::JobPresentation how;
     how.table = &restoreListingTable();
@@ -80,7 +81,7 @@ void Form23::restoreClicked() {
     }
     if (!host_) return;
     const RestoreOptions o = host_->restoreOptions();
-    const core::JobOutcome r = core::RunJob(restoreExtractJob(o));
+    const core::JobOutcome r = core::RunJob(core::ZipRestorer().extractJob(o));
     core::JobPresentation how;
     how.table = &restoreExtractTable();
     core::PresentOutcome(r, how);

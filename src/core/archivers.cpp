@@ -17,6 +17,10 @@ const RestoreArchiver kZip{
     .rereadAfterUnreadableResult = false,
     .password = &SessionOptions::zipPassword,
     .asksToClearPassword = true,
+    .listJob = restoreListingJob,
+    .extractJob = restoreExtractJob,
+    .deleteListJob = deleteListingJob,
+    .deleteJob = deleteMembersJob,
 };
 
 const RestoreArchiver kArj{
@@ -32,6 +36,10 @@ const RestoreArchiver kArj{
     .rereadAfterUnreadableResult = true,
     .password = &SessionOptions::arjPassword,
     .asksToClearPassword = false,
+    .listJob = nullptr,
+    .extractJob = nullptr,
+    .deleteListJob = nullptr,
+    .deleteJob = nullptr,
 };
 
 const RestoreArchiver kLha{
@@ -47,6 +55,10 @@ const RestoreArchiver kLha{
     .rereadAfterUnreadableResult = false,
     .password = nullptr,
     .asksToClearPassword = false,
+    .listJob = nullptr,
+    .extractJob = nullptr,
+    .deleteListJob = nullptr,
+    .deleteJob = nullptr,
 };
 
 }  // namespace

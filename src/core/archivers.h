@@ -1,7 +1,7 @@
 #pragma once
 // One descriptor per archiver a restore panel runs: where its program lives, the job it builds
 // from the panel's options, the name that stands for every archive of a directory with its
-// question, its exit table and how it reacts when the job fails. The restore panels are one
+// question, its exit table, how it reacts when the job fails, and (ZIP) the archive tools' jobs. The restore panels are one
 // class configured by these; nothing about an archiver is written a second time elsewhere.
 #include <QString>
 
@@ -9,6 +9,7 @@
 #include "core/jobs.h"
 #include "core/restorejob.h"
 #include "core/settings.h"
+#include "core/zipjobs.h"
 
 namespace core {
 
@@ -29,6 +30,13 @@ struct RestoreArchiver {
     // to clear it after a restore.
     QString SessionOptions::*password;
     bool asksToClearPassword;
+    // The archive tools' jobs on one archive (ZIP only; nullptr for the others): listing for the
+    // partial restore, extracting the listed selection, listing for the deletion, deleting the
+    // selection.
+    JobSpec (*listJob)(const QString& dir, const QString& archiveName);
+    JobSpec (*extractJob)(const RestoreOptions& o);
+    JobSpec (*deleteListJob)(const QString& dir, const QString& archiveName);
+    JobSpec (*deleteJob)(const QString& dir, const QString& archiveName, const QString& password);
 };
 
 const RestoreArchiver& ZipRestorer();

@@ -1,49 +1,47 @@
-#include "jobs.h"
+#include "core/zipjobs.h"
 
 #include "core/state.h"
 
-namespace archtools {
+namespace core {
 
-using core::ExitRow;
-using core::Then;
 
-core::JobSpec restoreListingJob(const QString& sourceDir, const QString& archiveName) {
-    core::JobSpec spec;
-    spec.dosProgramDir = core::G().settings.pkunzipDir;
+JobSpec restoreListingJob(const QString& sourceDir, const QString& archiveName) {
+    JobSpec spec;
+    spec.dosProgramDir = G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = core::dosArg(core::WithBackslash(sourceDir) + archiveName) +
-                     QStringLiteral(" -@") + QLatin1String(core::kListFile);
+    spec.arguments = dosArg(WithBackslash(sourceDir) + archiveName) +
+                     QStringLiteral(" -@") + QLatin1String(kListFile);
     return spec;
 }
 
-core::JobSpec restoreExtractJob(const RestoreOptions& o) {
-    core::JobSpec spec;
-    spec.dosProgramDir = core::G().settings.pkunzipDir;
+JobSpec restoreExtractJob(const RestoreOptions& o) {
+    JobSpec spec;
+    spec.dosProgramDir = G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = core::ZipRestoreSwitches(o) + QLatin1Char(' ') +
-                     core::dosArg(core::WithBackslash(o.sourceDir) + o.archiveName) + QLatin1Char(' ') +
-                     core::dosArg(core::WithBackslash(o.destinationDir)) + QStringLiteral(" @") +
-                     QLatin1String(core::kListFile2) + QLatin1Char(' ');
+    spec.arguments = ZipRestoreSwitches(o) + QLatin1Char(' ') +
+                     dosArg(WithBackslash(o.sourceDir) + o.archiveName) + QLatin1Char(' ') +
+                     dosArg(WithBackslash(o.destinationDir)) + QStringLiteral(" @") +
+                     QLatin1String(kListFile2) + QLatin1Char(' ');
     return spec;
 }
 
-core::JobSpec deleteListingJob(const QString& archiveDir, const QString& archiveName) {
-    core::JobSpec spec;
-    spec.dosProgramDir = core::G().settings.pkunzipDir;
+JobSpec deleteListingJob(const QString& archiveDir, const QString& archiveName) {
+    JobSpec spec;
+    spec.dosProgramDir = G().settings.pkunzipDir;
     spec.programFile = QStringLiteral("pkunzip  ");
-    spec.arguments = core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
-                     QStringLiteral(" -@") + QLatin1String(core::kListFile) + QLatin1Char(' ');
+    spec.arguments = dosArg(WithBackslash(archiveDir) + archiveName) +
+                     QStringLiteral(" -@") + QLatin1String(kListFile) + QLatin1Char(' ');
     return spec;
 }
 
-core::JobSpec deleteMembersJob(const QString& archiveDir, const QString& archiveName,
+JobSpec deleteMembersJob(const QString& archiveDir, const QString& archiveName,
                                const QString& password) {
-    core::JobSpec spec;
-    spec.dosProgramDir = core::G().settings.pkzipDir;
+    JobSpec spec;
+    spec.dosProgramDir = G().settings.pkzipDir;
     spec.programFile = QStringLiteral("pkzip.exe");
-    spec.arguments = core::ZipPasswordSwitch(password) + QStringLiteral(" -d ") +
-                     core::dosArg(core::WithBackslash(archiveDir) + archiveName) +
-                     QStringLiteral(" @") + QLatin1String(core::kListFile2);
+    spec.arguments = ZipPasswordSwitch(password) + QStringLiteral(" -d ") +
+                     dosArg(WithBackslash(archiveDir) + archiveName) +
+                     QStringLiteral(" @") + QLatin1String(kListFile2);
     return spec;
 }
 
@@ -58,7 +56,7 @@ constexpr ExitRow kOther{0, 0, "An error occured!", 48};
 constexpr auto GoOn = Then::GoOn;
 constexpr auto Stop = Then::Stop;
 constexpr auto Close = Then::Close;
-constexpr void (*kWarning)() = &core::ShowUnzipWarning;
+constexpr void (*kWarning)() = &ShowUnzipWarning;
 
 // Listing for the partial restore.
 constexpr ExitRow kRestoreListingRows[] = {
@@ -102,14 +100,14 @@ constexpr ExitRow kDeleteListingRows[] = {
     {4, 8, "Insufficient memory!", 48, nullptr, Close},
 };
 
-constexpr core::ExitTable kRestoreListing{kRestoreListingRows, kOther};
-constexpr core::ExitTable kRestoreExtract{kRestoreExtractRows, kOther};
-constexpr core::ExitTable kDeleteListing{kDeleteListingRows, kOther};
+constexpr ExitTable kRestoreListing{kRestoreListingRows, kOther};
+constexpr ExitTable kRestoreExtract{kRestoreExtractRows, kOther};
+constexpr ExitTable kDeleteListing{kDeleteListingRows, kOther};
 
 }  // namespace
 
-const core::ExitTable& restoreListingTable() { return kRestoreListing; }
-const core::ExitTable& restoreExtractTable() { return kRestoreExtract; }
-const core::ExitTable& deleteListingTable() { return kDeleteListing; }
+const ExitTable& restoreListingTable() { return kRestoreListing; }
+const ExitTable& restoreExtractTable() { return kRestoreExtract; }
+const ExitTable& deleteListingTable() { return kDeleteListing; }
 
-}  // namespace archtools
+}  // namespace core
