@@ -56,6 +56,20 @@ protected:
              << "sub";
         ASSERT_EQ(runTool("zip", args, work_), 0) << "zip failed";
     }
+    // A ZIP file whose members all refuse `wrong`. The old ZIP encryption checks a password by
+    // one byte of a random header, so one wrong password in 256 passes the check of a member
+    // (and then fails its CRC); such an archive is made again.
+    void makeZipRefusing(const std::string& name, const QString& password, const QString& wrong) {
+        const QString archive = QString::fromStdString(host("c:\\my arcs").string() + "/" + name);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            fs::remove(host("c:\\my arcs\\" + name));
+            makeZip(name, password);
+            // unzip's 1: members skipped for the password, no error; a member that passed the
+            // check would fail its CRC test (2).
+            if (runTool("unzip", {"-qq", "-t", "-P", wrong, archive}, work_) == 1) return;
+        }
+        FAIL() << "every archive let the wrong password through";
+    }
     void makeArj(const std::string& name, const QString& password = QString()) {
         QStringList args{"a", "-y"};
         if (!password.isEmpty()) args << "-g" + password;
@@ -147,7 +161,7 @@ TEST_F(RealRestore, ZipOnlyNewerFiles) {
 }
 
 TEST_F(RealRestore, ZipPasswords) {
-    makeZip("locked.zip", "right pw");
+    makeZipRefusing("locked.zip", "right pw", "wrong");
     openZip("c:\\my arcs", "locked.zip", "c:\\out dir");
 
     // Wrong password: the table's message, nothing restored, then the question.
