@@ -1,7 +1,7 @@
 // Reading and writing "tolvane.ini", and moving its values into and out of the running program.
 #include <string>
 
-#include "config/atomicwrite.h"
+#include "core/atomicwrite.h"
 
 #include "config/settings.h"
 #include "core/state.h"
@@ -45,7 +45,7 @@ bool writeSettingsFile(const SettingsValues& values, QString* error) {
         if (error) *error = why;
         return false;
     }
-    return writeFileAtomically(host.toStdString(), formatSettings(values), error);
+    return core::writeFileAtomically(host.toStdString(), formatSettings(values), error);
 }
 
 SettingsValues currentSettings() {

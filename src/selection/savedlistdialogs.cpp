@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/atomicwrite.h"
+#include "core/atomicwrite.h"
 #include "core/shared.h"
 #include "core/state.h"
 #include "platform/dospath.h"
@@ -36,7 +36,7 @@ QString hostPathFor(const QString& dosPath) {
 bool writeSavedList(const QString& name, const QStringList& entries) {
     const QString host = hostPathFor(savedListDosPath(name));
     if (host.isEmpty()) return false;
-    return config::writeFileAtomically(host.toStdString(), formatSavedList(entries));
+    return core::writeFileAtomically(host.toStdString(), formatSavedList(entries));
 }
 
 controls::FileListBox* makeSavFileList(QWidget* parent) {

@@ -3,7 +3,7 @@
 
 #include <QByteArrayList>
 
-#include "config/freeformat.h"
+#include "core/freeformat.h"
 #include "config/settings.h"
 
 using config::SettingsValues;
@@ -174,16 +174,16 @@ TEST(SettingsFormat, NumbersAreSixteenBitIntegers) {
         {.item = "99999999999999", .value = std::nullopt},
     };
     for (const auto& c : cases) {
-        config::FreeFormatReader in(QByteArray(c.item) + "\r\n");
+        core::FreeFormatReader in(QByteArray(c.item) + "\r\n");
         EXPECT_EQ(in.nextInteger(), c.value) << '"' << c.item << '"';
     }
-    EXPECT_EQ(config::freeFormatNumber(3), " 3 ");
-    EXPECT_EQ(config::freeFormatNumber(0), " 0 ");
-    EXPECT_EQ(config::freeFormatNumber(-2), "-2 ");
+    EXPECT_EQ(core::freeFormatNumber(3), " 3 ");
+    EXPECT_EQ(core::freeFormatNumber(0), " 0 ");
+    EXPECT_EQ(core::freeFormatNumber(-2), "-2 ");
 }
 
 TEST(FreeFormatReader, ItemsAndDelimiters) {
-    config::FreeFormatReader in("a,b\r\n\r\n  \"x, y\"z,last\r\n\"open\r\ntail ");
+    core::FreeFormatReader in("a,b\r\n\r\n  \"x, y\"z,last\r\n\"open\r\ntail ");
     const char* expected[] = {"a", "b", "", "x, y", "last", "open", "tail "};
     for (const char* e : expected) {
         auto item = in.nextText();

@@ -13,7 +13,7 @@
 #include <QString>
 #include <optional>
 
-namespace config {
+namespace core {
 
 class FreeFormatReader {
 public:
@@ -41,4 +41,4 @@ QByteArray freeFormatText(const QString& value);
 // A number line's content as the settings file writes it: " 3 " (a negative number "-3 ").
 QByteArray freeFormatNumber(int value);
 
-}  // namespace config
+}  // namespace core

@@ -1,6 +1,6 @@
-#include "config/freeformat.h"
+#include "core/freeformat.h"
 
-namespace config {
+namespace core {
 
 namespace {
 
@@ -87,4 +87,4 @@ QByteArray freeFormatNumber(int value) {
     return value < 0 ? digits + ' ' : ' ' + digits + ' ';
 }
 
-}  // namespace config
+}  // namespace core

@@ -7,11 +7,11 @@
 #include <QString>
 #include <filesystem>
 
-namespace config {
+namespace core {
 
 // A target that is a symbolic link is replaced where the link points, the link stays.
 // A new file gets mode 0666 less the umask; an existing file keeps its mode.
 bool writeFileAtomically(const std::filesystem::path& target, const QByteArray& bytes,
                          QString* error = nullptr);   // *error: the reason, e.g. "No space left on device"
 
-}  // namespace config
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "config/atomicwrite.h"
+#include "core/atomicwrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace config {
+namespace core {
 
 namespace fs = std::filesystem;
 
@@ -80,4 +80,4 @@ bool writeFileAtomically(const fs::path& targetIn, const QByteArray& bytes, QStr
     return true;
 }
 
-}  // namespace config
+}  // namespace core
