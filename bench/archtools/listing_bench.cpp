@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "archtools/form23.h"
+#include "archtools/partial_restore.h"
 #include "archtools/memberlistbox.h"
 #include "core/state.h"
 #include "platform/dospath.h"

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    core::JobResult r = core::RunDosJob(job);
+    const core::JobOutcome r = core::RunJob(job);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double cpu = cpuSeconds() - cpuBefore;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(tmpl, ec);
     if (!r.done() || r.code != 0) {
-        std::fprintf(stderr, "the job failed (outcome %d, code %d)\n", int(r.outcome), r.code);
+        std::fprintf(stderr, "the job failed (outcome %d, code %d)\n", int(r.kind), r.code);
         return 1;
     }
     std::printf("job of %s s: wall %.3f s, TOLVANE CPU time while waiting %.4f s (goal < 0.1 s): %s\n",

@@ -4,7 +4,7 @@
 #include "app/screenshot.h"
 #include "app/startup.h"
 #include "controls/look.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
 
 namespace app {

@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/state.h"
+
 namespace archtools {
 
-inline constexpr const char* kMemberListFile = "c:\\tvn.tmp";
-inline constexpr const char* kSelectionListFile = "c:\\tvn2.tmp";
+inline constexpr const char* kMemberListFile = core::kListFile;
+inline constexpr const char* kSelectionListFile = core::kListFile2;
 
 struct MemberList {
     std::vector<std::string> raw;   // one entry per line, without its line end

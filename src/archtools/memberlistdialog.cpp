@@ -28,8 +28,8 @@ MemberListDialog::MemberListDialog(const QString& caption, const QString& action
     Command4 = new controls::CommandButton(QStringLiteral("-"), b);
     controls::setTwipsGeometry(Command4, 5640, 1680, 615, 375);
 
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
 }
 
 bool MemberListDialog::writeSelectedMembers(const std::vector<int>& rows) {

@@ -29,8 +29,8 @@ PatternDialog::PatternDialog(Mode mode, QWidget* parent) : controls::Form(parent
     connect(Command3, &QPushButton::clicked, this, &PatternDialog::allClicked);
     connect(Text1, &controls::TextBox::focusIn, Text1, &QLineEdit::selectAll);
 
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
 }
 
 void PatternDialog::openFor(controls::Form* owner, MemberListBox* list) {

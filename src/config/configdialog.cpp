@@ -16,19 +16,19 @@ namespace config {
 
 namespace {
 
-// Lines 2..8 of the settings file: which field and which state value, in file order.
+// Lines 2..8 of the settings file: which field and which setting, in file order.
 struct LocationLine {
     controls::TextBox* ConfigDialog::*field;
-    QString core::ProgramState::*setting;
+    QString core::Settings::*setting;
 };
 const LocationLine kLocationLines[] = {
-    {&ConfigDialog::Text2, &core::ProgramState::pkzipDir},
-    {&ConfigDialog::Text3, &core::ProgramState::pkunzipDir},
-    {&ConfigDialog::Text1, &core::ProgramState::pkzipfixDir},
-    {&ConfigDialog::Text6, &core::ProgramState::zip2exeDir},
-    {&ConfigDialog::Text4, &core::ProgramState::lhaDir},
-    {&ConfigDialog::Text5, &core::ProgramState::arjDir},
-    {&ConfigDialog::Text7, &core::ProgramState::zipCommentDir},
+    {&ConfigDialog::Text2, &core::Settings::pkzipDir},
+    {&ConfigDialog::Text3, &core::Settings::pkunzipDir},
+    {&ConfigDialog::Text1, &core::Settings::pkzipfixDir},
+    {&ConfigDialog::Text6, &core::Settings::zip2exeDir},
+    {&ConfigDialog::Text4, &core::Settings::lhaDir},
+    {&ConfigDialog::Text5, &core::Settings::arjDir},
+    {&ConfigDialog::Text7, &core::Settings::zipCommentDir},
 };
 
 }  // namespace
@@ -40,10 +40,22 @@ ConfigDialog::ConfigDialog() {
     buildControls();
     connectEvents();
     adjustSize();
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
     Dir1->setPath(QStringLiteral("\\"));
     File1->setPath(Dir1->path());
+    followCheckBoxSettings(core::settings());
+    connect(&core::settingsNotifier(), &core::SettingsNotifier::settingsChanged, this,
+            &ConfigDialog::followCheckBoxSettings);
+}
+
+// The two check boxes keep what the user left in them, even after "&Cancel configuration";
+// only a committed change of their settings (the settings file read, a save) sets them anew.
+void ConfigDialog::followCheckBoxSettings(const core::Settings& now) {
+    if (now.fullScreen != shownFullScreen_) Check3D1->setValue(now.fullScreen == 1 ? 1 : 0);
+    if (now.helpLine != shownHelpLine_) Check3D2->setValue(now.helpLine == 1 ? 1 : 0);
+    shownFullScreen_ = now.fullScreen;
+    shownHelpLine_ = now.helpLine;
 }
 
 void ConfigDialog::buildControls() {
@@ -91,8 +103,6 @@ void ConfigDialog::buildControls() {
     right->addWidget(Frame3D1);
     Check3D1 = new controls::Check3D(QStringLiteral("&Use full-screen"), body());
     Check3D2 = new controls::Check3D(QStringLiteral("Show &help line"), body());
-    Check3D1->setValue(0);
-    Check3D2->setValue(1);
     right->addWidget(Check3D1);
     right->addWidget(Check3D2);
     right->addStretch();
@@ -111,8 +121,7 @@ void ConfigDialog::connectEvents() {
         connect(loc.browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
         connect(field, &controls::TextBox::focusIn, field, [field] { field->selectAll(); });
     }
-    connect(Dir1, &controls::DirListBox::changed, this, [this] { File1->setPath(Dir1->path()); });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this] { driveChanged(); });
+    new controls::PathBrowser(Drive1, Dir1, File1);
     connect(File1, &controls::ListBase::doubleClicked, this, [this] {
         Dir1->refresh();
         File1->refresh();
@@ -131,10 +140,6 @@ std::vector<ConfigDialog::Location> ConfigDialog::locations() const {
 
 void ConfigDialog::browseInto(controls::TextBox* field) {
     field->setText(core::WithBackslash(Dir1->path()));
-}
-
-void ConfigDialog::driveChanged() {
-    if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
 }
 
 controls::Option3D* ConfigDialog::compressionOption(int level) const {
@@ -158,14 +163,14 @@ void ConfigDialog::selectCompression(int level) {
 
 void ConfigDialog::openFrom(QWidget* opener) {
     Dir1->refresh();
-    const core::ProgramState& g = core::G();
-    for (const LocationLine& line : kLocationLines) (this->*line.field)->setText(g.*line.setting);
-    selectCompression(g.compressionLevel);
+    const core::Settings& now = core::settings();
+    for (const LocationLine& line : kLocationLines) (this->*line.field)->setText(now.*line.setting);
+    selectCompression(now.compression);
     showFrom(opener);
 }
 
 bool ConfigDialog::saveAndExit() {
-    core::ProgramState& g = core::G();
+    const core::ProgramState& g = core::G();
     // Steps 1 and 2: the fields as they will be stored.
     for (const Location& loc : locations()) {
         QString t = loc.field->text();
@@ -174,22 +179,16 @@ bool ConfigDialog::saveAndExit() {
         loc.field->setText(t);
     }
     const int level = selectedCompression();
-    const int fullScreen = Check3D1->value();
-    const int helpLine = Check3D2->value();
+
+    // The copy the dialog edits: the settings of the run with the dialog's fields.
+    SettingsValues v = currentSettings();
+    for (const LocationLine& line : kLocationLines) v.*line.setting = (this->*line.field)->text();
+    if (level >= 0) v.compression = level;
+    v.fullScreen = Check3D1->value();
+    v.helpLine = Check3D2->value();
 
     // Step 6 comes first here: a file that cannot be written leaves everything as it was and
     // the dialog open, so the user can correct the cause and save again, or cancel.
-    SettingsValues v = currentSettings();
-    v.pkzipDir = Text2->text();
-    v.pkunzipDir = Text3->text();
-    v.pkzipfixDir = Text1->text();
-    v.zip2exeDir = Text6->text();
-    v.lhaDir = Text4->text();
-    v.arjDir = Text5->text();
-    v.zipCommentDir = Text7->text();
-    if (level >= 0) v.compression = level;
-    v.fullScreen = fullScreen;
-    v.helpLine = helpLine;
     QString why;
     if (!writeSettingsFile(v, &why)) {
         plat::MsgBox(QStringLiteral("Can't write the settings file ") + settingsFileDosPath() +
@@ -199,21 +198,14 @@ bool ConfigDialog::saveAndExit() {
         return false;
     }
 
-    // Steps 3 to 5.
-    if (level >= 0) {
-        g.compressionLevel = level;
-        if (mainWindowHooks().selectCompression) mainWindowHooks().selectCompression(level);
-    }
-    g.fullScreen = fullScreen;
-    g.helpLine = helpLine;
-    const auto& helpHook = helpLine ? mainWindowHooks().showHelpLine : mainWindowHooks().hideHelpLine;
-    if (helpHook) helpHook();
+    // Steps 3 to 5: the run takes the new values (the main window follows settingsChanged).
+    if (level >= 0) core::session().compression = level;
+    core::CommitSettings(v);
 
     // Steps 7 to 9; errors are ignored from here on.
     const std::string pif = (g.windowsDir + QStringLiteral("tvndexin.pif")).toStdString();
-    if (fullScreen == 1) plat::deleteFile(pif);
-    for (const LocationLine& line : kLocationLines) g.*line.setting = (this->*line.field)->text();
-    const QString rpf = fullScreen == 1 ? QStringLiteral("tolvan-f.rpf") : QStringLiteral("tolvan-w.rpf");
+    if (v.fullScreen == 1) plat::deleteFile(pif);
+    const QString rpf = v.fullScreen == 1 ? QStringLiteral("tolvan-f.rpf") : QStringLiteral("tolvan-w.rpf");
     plat::copyFile((g.programDir + rpf).toStdString(), pif);
 
     // Step 10.

@@ -2,9 +2,11 @@
 // The configuration dialog "Configuration": where the outside programs live, the ZIP-comment
 // directory, the compression level, full-screen DOS jobs, the help line, and the doors to the
 // editor and viewers dialogs. Created once (controls::instance<ConfigDialog>(), or
-// config::configDialog()) and afterwards only shown and hidden; its two check boxes hold the
-// full-screen and help-line choices for the whole run.
+// config::configDialog()) and afterwards only shown and hidden. It edits a copy of the settings
+// and commits it on "S&ave and exit"; "&Cancel configuration" drops the copy of the fields and
+// the compression option, while the two check boxes keep what the user left in them.
 #include "controls/controls.h"
+#include "core/settings.h"
 
 namespace config {
 
@@ -13,9 +15,9 @@ class ConfigDialog : public controls::Form {
 public:
     ConfigDialog();
 
-    // The main window's "&Configuration": re-reads Dir1, fills the seven location fields from
-    // the program-wide state, selects the compression option of the compression level, shows
-    // the dialog and disables the opener until it closes.
+    // The main window's "&Configuration": re-reads Dir1, fills the seven location fields and
+    // the compression option from the settings, shows the dialog and disables the opener until
+    // it closes.
     void openFrom(QWidget* opener);
 
     // "S&ave and exit". Returns false, leaving the dialog open, when the settings file could not
@@ -66,13 +68,16 @@ private:
         bool isProgram;   // the six program locations get a trailing "\" on saving
     };
     void buildControls();
+    void followCheckBoxSettings(const core::Settings& now);
     void connectEvents();
     void browseInto(controls::TextBox* field);
-    void driveChanged();
     void openViewers();
     void openEditor();
     std::vector<Location> locations() const;
     controls::Option3D* compressionOption(int level) const;
+
+    int shownFullScreen_ = -1;   // the settings the check boxes were last set from
+    int shownHelpLine_ = -1;
 };
 
 // The dialog of the run (made on first use).

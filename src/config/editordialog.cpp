@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/shared.h"
-#include "core/state.h"
+#include "core/settings.h"
 
 namespace config {
 
@@ -39,29 +39,25 @@ EditorDialog::EditorDialog() {
     top->addLayout(buttons);
 
     adjustSize();
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
 
     // Opening: the root of the current drive, then the option of the present setting.
     Dir1->setPath(QStringLiteral("\\"));
     File1->setPath(Dir1->path());
-    const QString& editor = core::G().editor;
-    if (editor == QLatin1String("internal")) {
+    const QString& editor = core::settings().editor;
+    if (core::settings().internalEditor()) {
         Option3D1->setValue(true);
     } else {
         Option3D2->setValue(true);
         Text1->setText(editor);
     }
 
+    // Browsing for a program chooses the outside editor.
     auto external = [this] { Option3D2->setValue(true); };
-    connect(Dir1, &controls::DirListBox::changed, this, [this, external] {
-        external();
-        File1->setPath(Dir1->path());
-    });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this, external] {
-        external();
-        if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
-    });
+    auto* browser = new controls::PathBrowser(Drive1, Dir1, File1);
+    connect(browser, &controls::PathBrowser::changed, this, external);
+    connect(Drive1, &controls::DriveListBox::changed, this, external);
     connect(Text1, &QLineEdit::textChanged, this, external);
     connect(File1, &controls::ListBase::clicked, this, [this] { fileClicked(); });
     connect(File1, &controls::ListBase::doubleClicked, this, [this] {
@@ -81,7 +77,9 @@ void EditorDialog::fileClicked() {
 
 void EditorDialog::confirm() {
     if (Option3D2->value() && Text1->text().isEmpty()) Option3D1->setValue(true);
-    core::G().editor = Option3D1->value() ? QStringLiteral("internal") : Text1->text();
+    core::Settings edited = core::settings();
+    edited.editor = Option3D1->value() ? QString::fromLatin1(core::kInternalEditor) : Text1->text();
+    core::CommitSettings(edited);
     hide();
 }
 

@@ -1,11 +1,9 @@
 // Reading and writing "tolvane.ini", and moving its values into and out of the running program.
 #include <string>
 
-#include "config/atomicwrite.h"
+#include "core/atomicwrite.h"
 
-#include "config/configdialog.h"
 #include "config/settings.h"
-#include "config/viewersdialog.h"
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
@@ -13,11 +11,6 @@
 namespace config {
 
 namespace {
-
-MainWindowHooks& hooks() {
-    static MainWindowHooks h;
-    return h;
-}
 
 // Host path of the settings file; empty when its directory cannot be reached.
 QString settingsHostPath(QString* why) {
@@ -31,9 +24,6 @@ QString settingsHostPath(QString* why) {
 }
 
 }  // namespace
-
-void setMainWindowHooks(MainWindowHooks h) { hooks() = std::move(h); }
-const MainWindowHooks& mainWindowHooks() { return hooks(); }
 
 QString settingsFileDosPath() { return core::G().windowsDir + QLatin1String(kSettingsFileName); }
 
@@ -55,52 +45,22 @@ bool writeSettingsFile(const SettingsValues& values, QString* error) {
         if (error) *error = why;
         return false;
     }
-    return writeFileAtomically(host.toStdString(), formatSettings(values), error);
+    return core::writeFileAtomically(host.toStdString(), formatSettings(values), error);
 }
 
 SettingsValues currentSettings() {
-    const core::ProgramState& g = core::G();
-    SettingsValues v;
-    v.title = g.programTitle.isEmpty() ? QString::fromLatin1(core::kProgramTitle) : g.programTitle;
-    v.pkzipDir = g.pkzipDir;
-    v.pkunzipDir = g.pkunzipDir;
-    v.pkzipfixDir = g.pkzipfixDir;
-    v.zip2exeDir = g.zip2exeDir;
-    v.lhaDir = g.lhaDir;
-    v.arjDir = g.arjDir;
-    v.zipCommentDir = g.zipCommentDir;
-    v.compression = g.compressionLevel;
-    v.fullScreen = g.fullScreen;
-    v.helpLine = g.helpLine;
-    v.viewers = viewersDialog().viewerTexts();
-    v.editor = g.editor;
+    SettingsValues v = core::settings();
+    const QString& title = core::G().programTitle;
+    v.title = title.isEmpty() ? QString::fromLatin1(core::kProgramTitle) : title;
     return v;
 }
 
 bool LoadSettingsFile() {
     std::optional<SettingsValues> v = readSettingsFile();
     if (!v) return false;
-    core::ProgramState& g = core::G();
-    g.pkzipDir = v->pkzipDir;
-    g.pkunzipDir = v->pkunzipDir;
-    g.pkzipfixDir = v->pkzipfixDir;
-    g.zip2exeDir = v->zip2exeDir;
-    g.lhaDir = v->lhaDir;
-    g.arjDir = v->arjDir;
-    g.zipCommentDir = v->zipCommentDir.isEmpty() ? g.programDir : v->zipCommentDir;
-    g.compressionLevel = v->compression;
-    g.fullScreen = v->fullScreen;
-    g.helpLine = v->helpLine;
-    g.editor = v->editor;
-
-    ConfigDialog& dlg = configDialog();
-    dlg.Check3D1->setChecked(v->fullScreen == 1);
-    viewersDialog().setViewerTexts(v->viewers);
-    if (v->helpLine == 0) {
-        dlg.Check3D2->setChecked(false);
-        if (hooks().hideHelpLine) hooks().hideHelpLine();
-    }
-    if (hooks().selectCompression) hooks().selectCompression(v->compression);
+    if (v->zipCommentDir.isEmpty()) v->zipCommentDir = core::G().programDir;
+    core::session().compression = core::CompressionChoice(v->compression);
+    core::CommitSettings(*v);
     return true;
 }
 

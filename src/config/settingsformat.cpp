@@ -1,14 +1,8 @@
 // The settings file's text: parsing and formatting, without any file access.
-#include "config/freeformat.h"
+#include "core/freeformat.h"
 #include "config/settings.h"
-#include "config/viewertable.h"
 
 namespace config {
-
-SettingsValues::SettingsValues() {
-    for (int i = 0; i < kViewerCount; ++i)
-        viewers[i] = QString::fromUtf16(kViewerFields[i].initial);
-}
 
 namespace {
 
@@ -26,7 +20,7 @@ std::array<int SettingsValues::*, 3> numberLines() {
 }  // namespace
 
 std::optional<SettingsValues> parseSettings(const QByteArray& bytes) {
-    FreeFormatReader in(bytes);
+    core::FreeFormatReader in(bytes);
     SettingsValues v;
     auto title = in.nextText();
     if (!title) return std::nullopt;
@@ -55,11 +49,11 @@ std::optional<SettingsValues> parseSettings(const QByteArray& bytes) {
 QByteArray formatSettings(const SettingsValues& v) {
     static const QByteArray crlf("\r\n");
     QByteArray out;
-    out += freeFormatText(v.title) + crlf;
-    for (auto field : directoryLines()) out += freeFormatText(v.*field) + crlf;
-    for (auto field : numberLines()) out += freeFormatNumber(v.*field) + crlf;
-    for (const auto& viewer : v.viewers) out += freeFormatText(viewer) + crlf;
-    out += freeFormatText(v.editor) + crlf;
+    out += core::freeFormatText(v.title) + crlf;
+    for (auto field : directoryLines()) out += core::freeFormatText(v.*field) + crlf;
+    for (auto field : numberLines()) out += core::freeFormatNumber(v.*field) + crlf;
+    for (const auto& viewer : v.viewers) out += core::freeFormatText(viewer) + crlf;
+    out += core::freeFormatText(v.editor) + crlf;
     return out;
 }
 

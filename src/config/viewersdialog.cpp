@@ -4,7 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/viewertable.h"
+#include "core/viewertable.h"
+#include "core/settings.h"
 #include "core/shared.h"
 #include "platform/msgbox.h"
 
@@ -17,8 +18,8 @@ Form35::Form35() {
     auto* top = new QHBoxLayout(body());
     auto* grid = new QGridLayout;
     for (int i = 0; i < kViewerCount; ++i) {
-        const ViewerField& f = kViewerFields[std::size_t(i)];
-        Text[i] = new controls::TextBox(QString::fromUtf16(f.initial), body());
+        const core::ViewerField& f = core::kViewerFields[std::size_t(i)];
+        Text[i] = new controls::TextBox(body());
         controls::TextBox* field = Text[i];
         connect(field, &controls::TextBox::focusIn, field, [field] { field->selectAll(); });
         if (f.isExtension) {
@@ -27,7 +28,7 @@ Form35::Form35() {
             grid->addWidget(Text[i], i - 1, 3);
             continue;
         }
-        int row = i > kSelfExtensionField ? i - 1 : i;
+        int row = i > core::kSelfExtensionField ? i - 1 : i;
         grid->addWidget(new controls::Label(QString::fromLatin1(f.label), body()), row, 0);
         grid->addWidget(Text[i], row, 1);
         Browse[i] = new controls::CommandButton(QStringLiteral(">>"), body());
@@ -48,32 +49,38 @@ Form35::Form35() {
         right->addWidget(w);
     top->addLayout(right, 2);
 
-    connect(Dir1, &controls::DirListBox::changed, this, [this] { File1->setPath(Dir1->path()); });
-    connect(Drive1, &controls::DriveListBox::changed, this, [this] {
-        if (!Dir1->setPath(Drive1->drive())) Drive1->setDrive(Dir1->path());
-    });
+    new controls::PathBrowser(Drive1, Dir1, File1);
     connect(Command1, &QPushButton::clicked, this, [this] { confirm(); });
 
     adjustSize();
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
+    const std::array<QString, kViewerCount>& table = core::settings().viewers;
+    for (int i = 0; i < kViewerCount; ++i) Text[i]->setText(table[i]);
 }
 
 void Form35::openFrom(QWidget* opener) {
     Dir1->refresh();
+    const std::array<QString, kViewerCount>& table = core::settings().viewers;
+    for (int i = 0; i < kViewerCount; ++i) Text[i]->setText(table[i]);
     showFrom(opener);
 }
 
 void Form35::reject() { confirm(); }
 
+// The table takes effect at once for the run; "S&ave and exit" of the configuration dialog
+// writes it to the settings file.
 void Form35::confirm() {
     hide();
     applyDefaults();
+    core::Settings edited = core::settings();
+    for (int i = 0; i < kViewerCount; ++i) edited.viewers[i] = Text[i]->text();
+    core::CommitSettings(edited);
 }
 
 void Form35::applyDefaults() {
     for (int i = 0; i < kViewerCount; ++i) {
-        const ViewerField& f = kViewerFields[std::size_t(i)];
+        const core::ViewerField& f = core::kViewerFields[std::size_t(i)];
         if (f.isExtension) {
             QString ext = Text[i]->text().left(3).toUpper();
             Text[i]->setText(ext.isEmpty() ? QString::fromUtf16(f.fallback) : ext);
@@ -93,16 +100,6 @@ void Form35::browseInto(int field) {
         return;
     }
     Text[field]->setText(path);
-}
-
-std::array<QString, kViewerCount> Form35::viewerTexts() const {
-    std::array<QString, kViewerCount> t;
-    for (int i = 0; i < kViewerCount; ++i) t[i] = Text[i]->text();
-    return t;
-}
-
-void Form35::setViewerTexts(const std::array<QString, kViewerCount>& texts) {
-    for (int i = 0; i < kViewerCount; ++i) Text[i]->setText(texts[i]);
 }
 
 QString chooseViewer(const QString& fileToView, const std::array<QString, kViewerCount>& table) {

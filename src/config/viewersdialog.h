@@ -1,7 +1,6 @@
 #pragma once
-// The viewers dialog "File-viewers" (Form35): its eleven fields are the viewer table of the
-// run (settings lines 12..22). Created at start-up by the settings reader (or on first use)
-// and afterwards only shown and hidden.
+// The viewers dialog "File-viewers" (Form35): its eleven fields edit the viewer table of the
+// settings (lines 12..22). Created on first use and afterwards only shown and hidden.
 #include <array>
 
 #include "config/settings.h"
@@ -14,16 +13,14 @@ class Form35 : public controls::Form {
 public:
     Form35();
 
-    // The configuration dialog's "&File-viewers...": re-reads Dir1, shows the dialog and
-    // disables the opener until "&OK" or the window frame closes it.
+    // The configuration dialog's "&File-viewers...": re-reads Dir1, fills the fields from the
+    // settings' viewer table, shows the dialog and disables the opener until "&OK" or the
+    // window frame closes it.
     void openFrom(QWidget* opener);
     // "&OK" (also Esc, it is the cancel button, and the window frame): hides the dialog, then
     // every empty viewer field gets its default and the extension field its first three
-    // characters in upper case ("@£$" when empty).
+    // characters in upper case ("@£$" when empty); the fields are committed as the viewer table.
     void confirm();
-
-    std::array<QString, kViewerCount> viewerTexts() const;
-    void setViewerTexts(const std::array<QString, kViewerCount>& texts);
 
     // Text1..Text11 in settings order: TXT, DOC / DOK, PCX / BMP, GIF / TIF / JPG / IFF...,
     // Other files, XLS, MOD / S3M, self-specified viewer, self-specified extension (Text9),

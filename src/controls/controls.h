@@ -8,5 +8,6 @@
 #include "listbox.h"
 #include "look.h"
 #include "menu.h"
+#include "pathbrowser.h"
 #include "textbox.h"
 #include "threed.h"

@@ -1,11 +1,13 @@
 #include "formbase.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <vector>
 
 #include "basic.h"
 #include "platform/screen.h"
@@ -206,6 +208,23 @@ void Form::releaseOpener() {
         if (QWidget* f = o->focusWidget()) f->setFocus(Qt::ActiveWindowFocusReason);
         else o->setFocus(Qt::ActiveWindowFocusReason);
     }
+}
+
+namespace {
+
+std::vector<QPointer<QWidget>>& loadedForms() {
+    static std::vector<QPointer<QWidget>> forms;
+    return forms;
+}
+
+}  // namespace
+
+void rememberLoaded(QWidget* form) { loadedForms().emplace_back(form); }
+
+void unloadAll() {
+    std::vector<QPointer<QWidget>> forms;
+    forms.swap(loadedForms());
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) delete it->data();
 }
 
 }  // namespace controls

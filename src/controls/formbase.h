@@ -119,6 +119,13 @@ private:
     int twipsHeight_ = 0;
 };
 
+// Notes a window built by instance<T>() so that unloadAll() can find it.
+void rememberLoaded(QWidget* form);
+// Destroys every window instance<T>() has built and that still exists, the latest first (a
+// dialog before the window that opened it); the next instance<T>() builds a new one. Ends a
+// session (the tests start each case with fresh windows).
+void unloadAll();
+
 // The one window of class T: built on first use, the same window afterwards.
 template <class T>
 QPointer<T>& formSlot() {
@@ -128,7 +135,10 @@ QPointer<T>& formSlot() {
 template <class T>
 T* instance() {
     auto& slot = formSlot<T>();
-    if (!slot) slot = new T();
+    if (!slot) {
+        slot = new T();
+        rememberLoaded(slot.data());
+    }
     return slot.data();
 }
 template <class T>

@@ -182,10 +182,7 @@ bool backupSelectionEmpty(const BackupInputs& in) {
 }
 
 BackupStart backupPreflight(const BackupInputs& in) {
-    if (G().jobBusy == 1) {
-        ShowJobBusy();
-        return BackupStart::Stopped;
-    }
+    if (RefuseIfBusy()) return BackupStart::Stopped;
     switch (checkBackupInputs(in)) {
     case BackupCheck::Ok: return BackupStart::Go;
     case BackupCheck::NoFileSpec:
@@ -203,22 +200,11 @@ BackupStart backupPreflight(const BackupInputs& in) {
 
 const ExitTable& backupExitTable() { return kBackupTable; }
 
-QString backupStatusText(int status, const QString& archiveName) {
-    const ExitRow& row = LookupExit(kBackupTable, status);
-    if (!row.text) return QString();
-    QString text = QString::fromUtf8(row.text);
-    return status == 1 ? text.arg(archiveName) : text;
-}
-
-void reportBackupStatus(int status, const QString& archiveName) {
-    const ExitRow& row = LookupExit(kBackupTable, status);
-    if (row.show) {
-        row.show();
-        return;
-    }
-    if (!row.text) return;
-    plat::MsgBox(backupStatusText(status, archiveName), row.style,
-                 row.title ? QString::fromUtf8(row.title) : QString());
+JobPresentation backupPresentation(const QString& archiveName) {
+    JobPresentation how;
+    how.table = &kBackupTable;
+    how.archiveName = archiveName;
+    return how;
 }
 
 // --- the run -----------------------------------------------------------------------------------
@@ -249,11 +235,11 @@ BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
     dos.changeDirectory(in.fileListDir.toStdString());
 
     QString listFile = G().listFileName.isEmpty() ? QString::fromLatin1(kListFile) : G().listFileName;
-    JobSpec spec = backupJobSpec(in, G().pkzipDir, listFile);
-    JobResult r = RunDosJob(spec);
+    JobSpec spec = backupJobSpec(in, G().settings.pkzipDir, listFile);
+    const JobOutcome r = RunJob(spec);
+    PresentOutcome(r, backupPresentation(in.archiveName));
     if (!r.done()) return BackupRunResult::StartFailed;
     if (status) *status = r.code;
-    reportBackupStatus(r.code, in.archiveName);
     return BackupRunResult::Ran;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/exittables.h"
+#include "core/jobs.h"
 
 namespace core {
 
@@ -123,11 +124,8 @@ bool backupSelectionEmpty(const BackupInputs& in);
 // holds "%1" where the archive name goes.
 const ExitTable& backupExitTable();
 
-// The message text for a status as it is shown (empty for 0).
-QString backupStatusText(int status, const QString& archiveName);
-
-// Shows the message for a status (none for 0).
-void reportBackupStatus(int status, const QString& archiveName);
+// How the outcome of the backup job is shown: the status table, the archive name in it.
+JobPresentation backupPresentation(const QString& archiveName);
 
 // --- the run -----------------------------------------------------------------------------------
 

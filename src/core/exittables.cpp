@@ -1,6 +1,5 @@
 #include "core/exittables.h"
 
-#include "core/jobs.h"
 #include "core/state.h"
 #include "platform/msgbox.h"
 
@@ -12,7 +11,14 @@ const ExitRow& LookupExit(const ExitTable& table, int code) {
     return table.other;
 }
 
-Then ShowExitMessage(const ExitTable& table, int code, const QString& callerTitle) {
+QString ExitRowText(const ExitRow& row, const QString& archiveName) {
+    if (!row.text) return QString();
+    const QString text = QString::fromUtf8(row.text);
+    return text.contains(QLatin1String("%1")) ? text.arg(archiveName) : text;
+}
+
+Then ShowExitMessage(const ExitTable& table, int code, const QString& callerTitle,
+                     const QString& archiveName) {
     const ExitRow& row = LookupExit(table, code);
     if (row.show) {
         row.show();
@@ -20,7 +26,7 @@ Then ShowExitMessage(const ExitTable& table, int code, const QString& callerTitl
         QString title;
         if (row.callerTitle) title = callerTitle;
         else if (row.title) title = QString::fromUtf8(row.title);
-        plat::MsgBox(QString::fromUtf8(row.text), row.style, title);
+        plat::MsgBox(ExitRowText(row, archiveName), row.style, title);
     }
     return row.then;
 }
@@ -44,18 +50,6 @@ const ExitTable kZipResultTable{kZipResultRows, {.text = "An error occured!", .s
 }  // namespace
 
 const ExitTable& ZipResultTable() { return kZipResultTable; }
-
-std::optional<int> ReportZipResult(const QString& title) {
-    std::optional<int> code = ReadResultFile();
-    if (code) {
-        ShowExitMessage(kZipResultTable, *code, title);
-    } else {
-        ErrorBeep();
-        ShowJobStartFailed();
-    }
-    DeleteResultFile();
-    return code;
-}
 
 void ShowTooManyFiles() {
     plat::MsgBox(QStringLiteral("Not enough memory, or too many files in ZIP-archive.") +

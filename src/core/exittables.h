@@ -15,7 +15,6 @@
 //
 // Texts use "\r" as the line break (the program's line break).
 #include <QString>
-#include <optional>
 #include <span>
 
 namespace core {
@@ -41,18 +40,18 @@ struct ExitTable {
 // The first row whose range holds `code`, else the table's "any other" row.
 const ExitRow& LookupExit(const ExitTable& table, int code);
 
+// The text of a row as shown: "%1" in it stands for the archive name. Empty for a row without
+// a text.
+QString ExitRowText(const ExitRow& row, const QString& archiveName = QString());
+
 // Shows the row's message (if any) and returns its "then". `callerTitle` is the title of rows
-// marked callerTitle.
-Then ShowExitMessage(const ExitTable& table, int code, const QString& callerTitle = QString());
+// marked callerTitle; `archiveName` goes where the row's text says "%1".
+Then ShowExitMessage(const ExitTable& table, int code, const QString& callerTitle = QString(),
+                     const QString& archiveName = QString());
 
-// PKZIP's table as ReportZipResult uses it.
+// PKZIP's table of a job that changes an archive (deleting members): "OK!" carries the caller's
+// title.
 const ExitTable& ZipResultTable();
-
-// Reads the exit word from "c:\tolvane.res", shows the message of ZipResultTable ("OK!" with the
-// title `title`), then deletes the result file, ignoring errors. Returns the code. A result file
-// that cannot be read gives ErrorBeep + ShowJobStartFailed (the job runner's reaction), the file
-// is deleted all the same, and nothing is returned.
-std::optional<int> ReportZipResult(const QString& title);
 
 // "Not enough memory, or too many files in ZIP-archive." + line break +
 // "Further information: TOLVANE.HLP -Limitations of Tolvane", style 48.

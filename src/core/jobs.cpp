@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <iterator>
 
@@ -83,19 +85,38 @@ QString TvndexinCommandLine(const JobSpec& spec) { return TvndexinCommandLine(G(
 
 namespace {
 
-void reactToFailure(JobSpec::OnFailure how) {
-    switch (how) {
-    case JobSpec::OnFailure::BeepAndMessage:
-        ErrorBeep();
-        ShowJobStartFailed();
-        break;
-    case JobSpec::OnFailure::MessageOnly: ShowJobStartFailed(); break;
-    case JobSpec::OnFailure::Silent: break;
+// Calls `ended` once, when the started program has ended, woken by the end of the process (no
+// polling where the system gives a process descriptor; a coarse timer where it does not).
+// The watchers belong to `owner` and go quiet before `ended` runs, so `ended` may close the
+// job's descriptor.
+void watchUntilEnded(const plat::Job& job, QObject* owner, std::function<void()> ended) {
+    QSocketNotifier* notifier = nullptr;
+    QTimer* timer = nullptr;
+    if (job.exitFd >= 0) {
+        notifier = new QSocketNotifier(job.exitFd, QSocketNotifier::Read, owner);
+    } else {
+        timer = new QTimer(owner);
+        timer->setInterval(100);
+        timer->start();
     }
+    auto done = std::make_shared<bool>(false);
+    auto check = [job, notifier, timer, done, ended] {
+        if (*done || plat::moduleUsage(job) > 0) return;
+        *done = true;
+        if (notifier) notifier->setEnabled(false);
+        if (timer) timer->stop();
+        ended();
+    };
+    if (notifier) QObject::connect(notifier, &QSocketNotifier::activated, owner, check);
+    if (timer) QObject::connect(timer, &QTimer::timeout, owner, check);
+    // The process may have ended between the first look and the watcher's start.
+    QTimer::singleShot(0, owner, check);
 }
 
-}  // namespace
-
+// Starts an already composed TVNDEXIN command line in a normal window and stores the instance
+// in G().job / G().jobInstance. The result file of an earlier job is removed first (see
+// ClearResultFile), so a TVNDEXIN that ends without writing one leaves nothing to read. False
+// when it cannot be started, or when an earlier result cannot be removed.
 bool StartJob(const QString& commandLine) {
     if (!ClearResultFile()) return false;
     std::optional<plat::Job> job =
@@ -107,72 +128,93 @@ bool StartJob(const QString& commandLine) {
     return true;
 }
 
-namespace {
-
 // The job's descriptor is closed once it has been waited for; the record keeps the rest.
 void finishWait(plat::Job& job) {
     if (G().job.id == job.id && G().job.pid == job.pid) G().job.exitFd = -1;
     plat::closeJob(job);
 }
 
-}  // namespace
-
+// Waits until the started job (G().job) has ended. The windows stay live: a nested event loop
+// runs. Event handlers run meanwhile; the busy flag keeps them from starting a second job.
 void WaitForJob() {
     // A copy: a handler that runs during the wait may start (and wait for) a job of its own.
     plat::Job job = G().job;
-    if (plat::moduleUsage(job) <= 0) {
-        finishWait(job);
-        return;
+    if (plat::moduleUsage(job) > 0) {
+        QEventLoop loop;
+        {
+            QObject watchers;
+            watchUntilEnded(job, &watchers, [&loop] { loop.quit(); });
+            loop.exec();
+        }
     }
-    QEventLoop loop;
-    auto check = [&] {
-        if (plat::moduleUsage(job) <= 0) loop.quit();
-    };
-    std::unique_ptr<QSocketNotifier> notifier;
-    std::unique_ptr<QTimer> timer;
-    if (job.exitFd >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(job.exitFd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, check);
-    } else {
-        // No process descriptor on this system: a coarse timer instead.
-        timer = std::make_unique<QTimer>();
-        timer->setInterval(100);
-        QObject::connect(timer.get(), &QTimer::timeout, &loop, check);
-        timer->start();
-    }
-    // The process may have ended between the first look and the notifier's start.
-    QTimer::singleShot(0, &loop, check);
-    loop.exec();
-    notifier.reset();
-    timer.reset();
     finishWait(job);
 }
 
-JobResult RunDosJob(const JobSpec& spec) {
-    JobResult result;
-    ProgramState& g = G();
-    if (spec.checkBusy && g.jobBusy == 1) {
-        ShowJobBusy();
-        result.outcome = JobResult::Outcome::Busy;
-        return result;
-    }
-    if (!StartJob(TvndexinCommandLine(spec))) {
-        reactToFailure(spec.onFailure);
-        return result;
-    }
-    if (spec.setBusy) g.jobBusy = 1;
-    WaitForJob();
-    if (spec.setBusy) g.jobBusy = 0;
+}  // namespace
 
+BusyGuard::BusyGuard() : previous_(G().jobBusy) { G().jobBusy = 1; }
+BusyGuard::~BusyGuard() { G().jobBusy = previous_; }
+
+bool JobBusy() { return G().jobBusy == 1; }
+
+bool RefuseIfBusy() {
+    if (!JobBusy()) return false;
+    ShowJobBusy();
+    return true;
+}
+
+JobOutcome RunJob(const JobSpec& spec) {
+    JobOutcome outcome;
+    if (JobBusy()) {
+        outcome.kind = JobOutcome::Kind::Busy;
+        return outcome;
+    }
+    if (!StartJob(TvndexinCommandLine(spec))) return outcome;   // StartFailed
+    {
+        BusyGuard busy;
+        WaitForJob();
+    }
     std::optional<int> code = ReadResultFile();
     if (!code) {
-        reactToFailure(spec.onFailure);
-        return result;
+        outcome.kind = JobOutcome::Kind::ResultUnreadable;
+        return outcome;
     }
     if (spec.deleteResult) DeleteResultFile();
-    result.outcome = JobResult::Outcome::Done;
-    result.code = *code;
-    return result;
+    outcome.kind = JobOutcome::Kind::Done;
+    outcome.code = *code;
+    return outcome;
+}
+
+Then PresentOutcome(const JobOutcome& outcome, const JobPresentation& how) {
+    using Kind = JobOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Busy: ShowJobBusy(); return Then::Stop;
+    case Kind::StartFailed:
+    case Kind::ResultUnreadable: {
+        if (how.onFailure == OnFailure::Silent) return Then::Stop;
+        if (how.onFailure == OnFailure::BeepAndMessage) ErrorBeep();
+        const bool ownMessage = outcome.kind == Kind::StartFailed && how.startFailed;
+        if (ownMessage) how.startFailed();
+        else ShowJobStartFailed();
+        return Then::Stop;
+    }
+    case Kind::Done: break;
+    }
+    if (!how.table) return Then::GoOn;
+    return ShowExitMessage(*how.table, outcome.code, how.title, how.archiveName);
+}
+
+bool StartWithoutWaiting(const QString& commandLine, plat::ShowState show) {
+    std::optional<plat::Job> started = plat::start(commandLine.toStdString(), show);
+    if (!started) return false;
+    // The watcher owns itself and goes with the job.
+    auto* watcher = new QObject(qApp);
+    auto job = std::make_shared<plat::Job>(*started);
+    watchUntilEnded(*job, watcher, [watcher, job] {
+        plat::closeJob(*job);
+        watcher->deleteLater();
+    });
+    return true;
 }
 
 // --- the result file -------------------------------------------------------------------------

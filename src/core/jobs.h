@@ -9,6 +9,9 @@
 #include <QString>
 #include <optional>
 
+#include "core/exittables.h"
+#include "platform/launcher.h"
+
 namespace core {
 
 // --- composing -------------------------------------------------------------------------------
@@ -20,18 +23,14 @@ namespace core {
 QString dosArg(const QString& piece);
 
 struct JobSpec {
-    QString dosProgramDir;       // directory of the DOS program, ends with "\" (e.g. G().pkzipDir)
+    QString dosProgramDir;       // directory of the DOS program, ends with "\" (e.g. settings().pkzipDir)
     QString programFile;         // as the caller spells it: "pkzip.exe", "pkunzip ", "arj.exe "
     QString arguments;           // the argument string (without the surrounding quotes)
     QString inputFile;           // standard input of the DOS program; empty = none
     bool blankBeforeResult = true;   // " c:\tolvane.res" (false: directly after the quote/input)
 
-    // How the job routine runs it (not part of the command line):
-    bool checkBusy = true;       // busy flag 1 → ShowJobBusy, nothing started
-    bool setBusy = true;         // set the busy flag around WaitForJob
-    bool deleteResult = true;    // delete "c:\tolvane.res" after reading it
-    enum class OnFailure { BeepAndMessage, MessageOnly, Silent };
-    OnFailure onFailure = OnFailure::BeepAndMessage;   // start failed / result unreadable
+    // Not part of the command line: delete "c:\tolvane.res" once it has been read.
+    bool deleteResult = true;
 };
 
 // The TVNDEXIN command line, byte-exact: tolvaneDir + "tvndexin " + spec.dosProgramDir +
@@ -46,30 +45,59 @@ QString TvndexinCommandLine(const JobSpec& spec);
 
 // --- running ---------------------------------------------------------------------------------
 
-struct JobResult {
-    enum class Outcome { Done, Busy, StartFailed };
-    Outcome outcome = Outcome::StartFailed;
+// How a DOS job ended, as the job runner saw it. The runner shows nothing; PresentOutcome does.
+struct JobOutcome {
+    enum class Kind { Busy, StartFailed, ResultUnreadable, Done };
+    Kind kind = Kind::StartFailed;
     int code = -1;               // the exit word (Done only)
-    bool done() const { return outcome == Outcome::Done; }
+    bool done() const { return kind == Kind::Done; }
 };
 
-// The whole protocol: busy check (if spec.checkBusy) → compose → start in a normal window →
-// busy flag 1 (if spec.setBusy) → WaitForJob → flag 0 → read the result file → delete it (if
-// spec.deleteResult). A start that fails or a result file that cannot be read gives StartFailed
-// after the reaction spec.onFailure asks for (default: ErrorBeep, then ShowJobStartFailed);
-// the busy flag stays 0 then. Callers map `code` to their messages.
-JobResult RunDosJob(const JobSpec& spec);
+// The whole protocol, silently: a job already running gives Busy and starts nothing; else
+// compose → start in a normal window (the result of an earlier job removed first) → busy while
+// it runs (the windows stay live, see BusyGuard) → read the result file → delete it (if
+// spec.deleteResult). A start that fails gives StartFailed, a result file that cannot be read
+// ResultUnreadable (the file is left as it is).
+JobOutcome RunJob(const JobSpec& spec);
 
-// Starts an already composed TVNDEXIN command line in a normal window and stores the instance
-// in G().job / G().jobInstance. The result file of an earlier job is removed first (see
-// ClearResultFile), so a TVNDEXIN that ends without writing one leaves nothing to read. False
-// when it cannot be started, or when an earlier result cannot be removed (nothing shown).
-bool StartJob(const QString& commandLine);
+// The one busy flag of the program: set while the program waits for a DOS job. The windows
+// stay live during the wait (a nested event loop runs), so every action that would start a
+// second job, or touch the files of the running one, asks JobBusy() first.
+class BusyGuard {
+public:
+    BusyGuard();
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
 
-// Waits until the started job (G().job) has ended. The windows stay live: a nested event loop
-// runs, woken by the end of the process (no polling). Event handlers run meanwhile; the busy
-// flag is the guard that keeps them from starting a second job.
-void WaitForJob();
+private:
+    int previous_;
+};
+bool JobBusy();
+// For an action that must not even begin while a job runs (it would rewrite that job's list
+// file, say): true, after "Shell already running.", when a job runs.
+bool RefuseIfBusy();
+
+// How a caller wants an outcome shown.
+enum class OnFailure { BeepAndMessage, MessageOnly, Silent };
+struct JobPresentation {
+    const ExitTable* table = nullptr;   // Done: the row of the exit word; none = nothing shown
+    QString archiveName;                // put where a row's text says "%1"
+    QString title;                      // the title of rows marked callerTitle
+    OnFailure onFailure = OnFailure::BeepAndMessage;   // start failed / result unreadable
+    void (*startFailed)() = nullptr;    // the message of a failed start; none = ShowJobStartFailed
+};
+
+// Busy: "Shell already running." and Stop. Start failed or result unreadable: the reaction
+// onFailure asks for (the beep, then startFailed or ShowJobStartFailed for a failed start,
+// ShowJobStartFailed for an unreadable result) and Stop. Done: the table's row shown, its Then
+// returned (GoOn without a table).
+Then PresentOutcome(const JobOutcome& outcome, const JobPresentation& how);
+
+// Starts an outside program (not through TVNDEXIN) and does not wait for it: the program is
+// reaped once it ends, so it leaves nothing behind. False when it cannot be started (nothing
+// shown).
+bool StartWithoutWaiting(const QString& commandLine, plat::ShowState show);
 
 // --- the result file -------------------------------------------------------------------------
 

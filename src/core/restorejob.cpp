@@ -1,5 +1,6 @@
 #include "core/restorejob.h"
 
+#include "core/archivers.h"
 #include "core/state.h"
 #include "platform/msgbox.h"
 
@@ -45,15 +46,17 @@ QString ZipPasswordSwitch(const QString& password) {
     return password.isEmpty() ? QString() : QStringLiteral(" -s") + dosArg(password);
 }
 
-JobSpec ZipRestoreJob(const ZipRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().pkunzipDir;
-    spec.programFile = QStringLiteral("pkunzip.exe ");
-    spec.arguments = ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
-                     ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    return spec;
+QString ZipRestoreSwitches(const RestoreOptions& o) {
+    return ZipDirectorySwitch(o.toSubdirs, o.overwrite) + ZipNewerSwitch(o.onlyNewer) +
+           ZipPasswordSwitch(o.password) + ZipSortSwitch(o.sort);
 }
+
+QString ZipRestoreArguments(const RestoreOptions& o) {
+    return ZipRestoreSwitches(o) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
+}
+
+JobSpec ZipRestoreJob(const RestoreOptions& o) { return RestoreJob(ZipRestorer(), o); }
 
 namespace {
 
@@ -88,26 +91,21 @@ QString ArjPasswordSwitch(const QString& password) {
     return password.isEmpty() ? QString() : QStringLiteral(" -g") + dosArg(password);
 }
 
-JobSpec ArjRestoreJob(const ArjRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().arjDir;
-    spec.programFile = QStringLiteral("arj.exe ");
-    spec.arguments = ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
-                     ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    spec.onFailure = JobSpec::OnFailure::Silent;
-    return spec;
+QString ArjRestoreArguments(const RestoreOptions& o) {
+    return ArjCommandLetter(o.toSubdirs) + ArjPasswordSwitch(o.password) +
+           ArjNewerSwitch(o.onlyNewer) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
 }
 
-namespace {
+JobSpec ArjRestoreJob(const RestoreOptions& o) { return RestoreJob(ArjRestorer(), o); }
 
-constexpr int kArjNotFoundCode = 6;   // its text is followed by the archive name
+namespace {
 
 constexpr ExitRow kArjRestoreRows[] = {
     {.low = 0, .high = 0},
     {.low = 256, .high = 256, .text = "Interrupded by user.", .style = 64},
     {.low = 1, .high = 1, .text = "No files restored.", .style = 48},
-    {.low = kArjNotFoundCode, .high = kArjNotFoundCode, .text = "Can not find ", .style = 64},
+    {.low = 6, .high = 6, .text = "Can not find %1", .style = 64},
     {.low = 3, .high = 3, .text = "CRC error in ARJ file", .style = 48},
     {.low = 345, .high = 345, .text = "ARJ.EXE not found. Configure program.", .style = 0},
     {.low = 5, .high = 5, .text = "Disk full.", .style = 48},
@@ -118,20 +116,6 @@ constexpr ExitTable kArjRestoreTable{kArjRestoreRows, kOther};
 }  // namespace
 
 const ExitTable& ArjRestoreTable() { return kArjRestoreTable; }
-
-QString ArjMessageText(const ExitRow& row, const QString& archiveName) {
-    if (!row.text) return QString();
-    QString text = QString::fromUtf8(row.text);
-    if (&row != &kArjRestoreTable.other && row.low == kArjNotFoundCode) text += archiveName;
-    return text;
-}
-
-void ShowArjRestoreResult(int code, const QString& archiveName) {
-    const ExitRow& row = LookupExit(kArjRestoreTable, code);
-    if (!row.text) return;
-    plat::MsgBox(ArjMessageText(row, archiveName), row.style,
-                 row.title ? QString::fromUtf8(row.title) : QString());
-}
 
 void ShowArjMissing() {
     plat::MsgBox(QStringLiteral("Can not find ARJ.EXE!") + G().lineBreak +
@@ -145,14 +129,12 @@ QString LhaCommandLetter(bool toSubdirs) {
     return toSubdirs ? QStringLiteral("x") : QStringLiteral("e");
 }
 
-JobSpec LhaRestoreJob(const LhaRestoreOptions& o) {
-    JobSpec spec;
-    spec.dosProgramDir = G().lhaDir;
-    spec.programFile = QStringLiteral("lha.exe ");
-    spec.arguments = LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
-                     archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
-    return spec;
+QString LhaRestoreArguments(const RestoreOptions& o) {
+    return LhaCommandLetter(o.toSubdirs) + QLatin1Char(' ') +
+           archiveAndDestination(o.sourceDir, o.archiveName, o.destinationDir);
 }
+
+JobSpec LhaRestoreJob(const RestoreOptions& o) { return RestoreJob(LhaRestorer(), o); }
 
 namespace {
 

@@ -2,8 +2,9 @@
 // Restoring whole archives: the PKUNZIP, ARJ and LHA jobs of the three restore panels, their
 // switches, their exit-code tables and the questions asked before and after a restore.
 //
-// Everything here is pure: the panels read their controls into the option records, turn them
-// into a JobSpec and run it with the job routine; the tables are data for core::LookupExit.
+// The composers and tables are pure: the panels read their controls into the option records,
+// turn them into a JobSpec, run it with core::RunJob and show the outcome with
+// core::PresentOutcome; the tables are data. The questions at the end show message boxes.
 //
 // Names (directories, archive names, passwords) are placed with core::dosArg, so a name holding
 // blanks reaches the archiver as one argument: " -s" + dosArg("my pass") gives -s\"my pass\".
@@ -11,16 +12,14 @@
 
 #include "core/exittables.h"
 #include "core/jobs.h"
+#include "core/settings.h"
 #include "core/shared.h"
 
 namespace core {
 
-// ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
-
-// The choice of "Sort by:".
-enum class ZipSort { None, Percentage, Size, Name, Extension, Date, Checksum };
-
-struct ZipRestoreOptions {
+// What a restore panel and its option dialogs choose, for every archiver (each takes the
+// fields it knows: LHA neither "newer" nor a password, only PKUNZIP sorts and overwrites).
+struct RestoreOptions {
     QString sourceDir;          // directory holding the archive
     QString archiveName;        // as typed in the name field
     QString destinationDir;     // directory receiving the files
@@ -31,59 +30,47 @@ struct ZipRestoreOptions {
     ZipSort sort = ZipSort::None;
 };
 
+// ---- ZIP (PKUNZIP) ------------------------------------------------------------------------
+
 QString ZipSortSwitch(ZipSort sort);                       // " -ep" ... " -ec"; "" for none
 QString ZipNewerSwitch(bool onlyNewer);                    // " -n" or ""
 QString ZipDirectorySwitch(bool toSubdirs, bool overwrite);   // " -d", " -do", " -o", ""
 QString ZipPasswordSwitch(const QString& password);        // " -s" + password, or ""
+// The switches of every PKUNZIP extraction: <dir><newer><password><sort>.
+QString ZipRestoreSwitches(const RestoreOptions& o);
 
-// pkunzip.exe "<dir><newer><password><sort> <source><archive> <destination> " c:\tolvane.res
-JobSpec ZipRestoreJob(const ZipRestoreOptions& o);
+// <dir><newer><password><sort> <source><archive> <destination>
+QString ZipRestoreArguments(const RestoreOptions& o);
+// pkunzip.exe "<ZipRestoreArguments> " c:\tolvane.res (the ZIP descriptor's RestoreJob)
+JobSpec ZipRestoreJob(const RestoreOptions& o);
 
 // PKUNZIP's table for a whole restore; every row goes on (the lists are re-read afterwards).
 const ExitTable& ZipRestoreTable();
 
 // ---- ARJ ----------------------------------------------------------------------------------
 
-struct ArjRestoreOptions {
-    QString sourceDir;
-    QString archiveName;
-    QString destinationDir;
-    bool onlyNewer = false;     // "Only &newer files"
-    bool toSubdirs = true;      // "&To original subdirectories"
-    QString password;           // the ARJ password field; empty = none
-};
-
 QString ArjCommandLetter(bool toSubdirs);                  // "x" or "e"
 QString ArjNewerSwitch(bool onlyNewer);                    // " -u" or ""
 QString ArjPasswordSwitch(const QString& password);        // " -g" + password, or ""
 
-// arj.exe "<letter><password><newer> <source><archive> <destination> " c:\tolvane.res
-// The job routine reacts to nothing itself (the ARJ panel has its own failure messages).
-JobSpec ArjRestoreJob(const ArjRestoreOptions& o);
+// <letter><password><newer> <source><archive> <destination>
+QString ArjRestoreArguments(const RestoreOptions& o);
+// arj.exe "<ArjRestoreArguments> " c:\tolvane.res
+JobSpec ArjRestoreJob(const RestoreOptions& o);
 
-// ARJ's table. The row of code 6 names the archive: its text is followed by the archive name
-// (see ShowArjRestoreResult).
+// ARJ's table. The row of code 6 names the archive ("%1").
 const ExitTable& ArjRestoreTable();
-// The text of a row of the ARJ table as shown for `archiveName`.
-QString ArjMessageText(const ExitRow& row, const QString& archiveName);
-// Shows the message of the ARJ table for `code`.
-void ShowArjRestoreResult(int code, const QString& archiveName);
 // Starting TVNDEXIN for ARJ failed: "Can not find ARJ.EXE!" + line break + "Configure program.",
 // style 48.
 void ShowArjMissing();
 
 // ---- LHA ----------------------------------------------------------------------------------
 
-struct LhaRestoreOptions {
-    QString sourceDir;
-    QString archiveName;
-    QString destinationDir;
-    bool toSubdirs = true;      // "&To original subdirectories"
-};
-
 QString LhaCommandLetter(bool toSubdirs);                  // "x" or "e"
-// lha.exe "<letter> <source><archive> <destination> " c:\tolvane.res
-JobSpec LhaRestoreJob(const LhaRestoreOptions& o);
+// <letter> <source><archive> <destination>
+QString LhaRestoreArguments(const RestoreOptions& o);
+// lha.exe "<LhaRestoreArguments> " c:\tolvane.res
+JobSpec LhaRestoreJob(const RestoreOptions& o);
 const ExitTable& LhaRestoreTable();
 
 // ---- questions ----------------------------------------------------------------------------

@@ -1,9 +1,5 @@
 #include "core/shared.h"
 
-#include "controls/formbase.h"
-
-#include <QLayout>
-#include <QWidget>
 #include <vector>
 
 #include "core/state.h"
@@ -17,27 +13,7 @@ QString WithBackslash(const QString& dir) {
     return dir.endsWith(QLatin1Char('\\')) ? dir : dir + QLatin1Char('\\');
 }
 
-void CenterForm(QWidget* w) {
-    if (w) controls::centerWidget(w);
-}
-
-void TrimSystemMenu(QWidget* w) {
-    if (w) controls::trimSystemMenu(w);
-}
-
-void SetDefaultSettings() {
-    ProgramState& g = G();
-    const QString root = QStringLiteral("c:\\");
-    g.pkzipDir = root;
-    g.pkunzipDir = root;
-    g.pkzipfixDir = root;
-    g.zip2exeDir = root;
-    g.arjDir = root;
-    g.lhaDir = root;
-    g.zipCommentDir = root;
-    g.compressionLevel = 3;
-    g.editor = QStringLiteral("internal");
-}
+void SetDefaultSettings() { CommitSettings(Settings{}); }
 
 void ResetDestinationDrive() { G().destinationDrive = QStringLiteral("d:"); }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The program-wide state: one record for the whole run, read and written directly by every
-// window and routine of the program.
+// The program-wide state: one record for the whole run. The settings and the options of the
+// run are values in it (core/settings.h); no window holds them in its controls.
 //
 // Texts are QString, the 16-bit integers of the DOS world are int. Directories of the outside
 // programs are stored exactly as the settings file gives them; every command line puts the
 // program file name directly behind them, so they end with "\".
 #include <QString>
 
+#include "core/settings.h"
 #include "platform/launcher.h"
 
 namespace core {
@@ -34,25 +35,12 @@ struct ProgramState {
     QString programTitle;       // "Tolvane v3.0", used in captions
     QString lineBreak = QStringLiteral("\r");   // joins the lines of multi-line messages
 
-    // --- settings (tolvane.ini) ---------------------------------------------------------------
-    QString pkzipDir = QStringLiteral("c:\\");
-    QString pkunzipDir = QStringLiteral("c:\\");
-    QString pkzipfixDir = QStringLiteral("c:\\");
-    QString zip2exeDir = QStringLiteral("c:\\");
-    QString arjDir = QStringLiteral("c:\\");
-    QString lhaDir = QStringLiteral("c:\\");
-    QString zipCommentDir = QStringLiteral("c:\\");   // starting directory of the comment dialogs
-    int compressionLevel = 3;                          // 0 none, 1 super fast, 2 fast, 3 normal, 4 extra
-    QString editor = QStringLiteral("internal");      // "internal" or an outside editor's command line
-    // Settings that no dialog keeps for the whole run. The configuration dialog's two check boxes
-    // show them; the settings reader and the dialog's "S&ave and exit" write them here.
-    int fullScreen = 0;                                // 1: DOS jobs run full-screen
-    int helpLine = 1;                                  // 1: the main window shows its help line
-    // (The viewer table lives in the viewers dialog's fields.)
+    // --- the settings of tolvane.ini and the options of this run (core/settings.h) ------------
+    Settings settings;
+    SessionOptions session;
 
     // --- set by the program while it runs -----------------------------------------------------
     QString listFileName;       // empty until the backup job sets it to "c:\tvn.tmp"
-    QString commentFile;        // ZIP-comment file of the comment dialog; empty = no comment
     int copyFailed = 0;         // 1 after a copy failed or was declined
     QString destinationDrive;   // drive of the destination side last chosen ("d:")
 };

@@ -3,8 +3,8 @@
 #include "mainwin/backup_compression.h"
 #include "mainwin/backup_password.h"
 #include "mainwin/backup_tempfile.h"
-#include "mainwin/form1.h"
-#include "mainwin/restore_panels.h"
+#include "mainwin/main_window.h"
+#include "mainwin/archive_tool_hosts.h"
 
 namespace mainwin {
 
@@ -27,29 +27,29 @@ Form4::Form4() {
     setTwipsGeometry(Command5, 240, 1920, 3000, 420);
     setTwipsGeometry(Command3, 1080, 2520, 1320, 420);
 
-    connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form4::Command5_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form4::passwordClicked);
+    connect(Command2, &QPushButton::clicked, this, &Form4::tempFileClicked);
+    connect(Command4, &QPushButton::clicked, this, &Form4::compressionClicked);
+    connect(Command5, &QPushButton::clicked, this, &Form4::deleteFilesClicked);
+    connect(Command3, &QPushButton::clicked, this, &Form4::okClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void Form4::Command1_Click() {
+void Form4::passwordClicked() {
     Form2* f = controls::instance<Form2>();
     f->showFrom(this);
     f->Text1->setFocus();
 }
 
-void Form4::Command2_Click() { controls::instance<Form7>()->showFrom(this); }
+void Form4::tempFileClicked() { controls::instance<Form7>()->showFrom(this); }
 
-void Form4::Command4_Click() { controls::instance<Form5>()->showFrom(this); }
+void Form4::compressionClicked() { controls::instance<Form5>()->showFrom(this); }
 
 // The archive of the backup panel, with the password of the ZIP restores.
-void Form4::Command5_Click() { archtools::DeleteFilesInArchive(DeleteMembersHostOf(form1())); }
+void Form4::deleteFilesClicked() { archtools::DeleteFilesInArchive(DeleteMembersHostOf(form1())); }
 
 // Hiding gives the main window back its enabled state and the focus.
-void Form4::Command3_Click() { hide(); }
+void Form4::okClicked() { hide(); }
 
 }  // namespace mainwin

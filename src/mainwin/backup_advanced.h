@@ -16,11 +16,11 @@ public:
     controls::CommandButton* Command5;   // "&Delete files in archive..."
     controls::CommandButton* Command3;   // "&OK"
 
-    void Command1_Click();
-    void Command2_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Command3_Click();
+    void passwordClicked();
+    void tempFileClicked();
+    void compressionClicked();
+    void deleteFilesClicked();
+    void okClicked();
 };
 
 }  // namespace mainwin

@@ -1,6 +1,6 @@
 #include "mainwin/backup_compression.h"
 
-#include "core/state.h"
+#include "core/settings.h"
 
 namespace mainwin {
 
@@ -24,9 +24,12 @@ Form5::Form5() {
         setTwipsGeometry(o, 360, top, 2400, 300);
     }
     setTwipsGeometry(Command1, 960, top + 480, 1320, 390);
-    selectLevel(core::G().compressionLevel);
+    selectLevel(core::session().compression);
 
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    // The choice is the compression of this run's backups.
+    for (controls::Option3D* o : {Option3D1, Option3D2, Option3D3, Option3D4, Option3D5})
+        connect(o, &controls::Option3D::clicked, this, [this] { core::session().compression = level(); });
+    connect(Command1, &QPushButton::clicked, this, &Form5::okClicked);
     trimSystemMenu();
     centerForm();
 }
@@ -45,6 +48,12 @@ void Form5::selectLevel(int level) {
     if (level >= 0 && level < 5) opts[level]->setValue(true);
 }
 
-void Form5::Command1_Click() { hide(); }
+void Form5::showEvent(QShowEvent* e) {
+    // The configuration dialog may have chosen another level since the dialog was last shown.
+    selectLevel(core::session().compression);
+    controls::Form::showEvent(e);
+}
+
+void Form5::okClicked() { hide(); }
 
 }  // namespace mainwin

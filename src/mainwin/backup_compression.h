@@ -1,5 +1,6 @@
 #pragma once
-// The compression dialog (Form5): the compression of the backups of this run.
+// The compression dialog (Form5): the compression of the backups of this run, an option of the
+// run (core::SessionOptions::compression) that the settings' level starts.
 #include "controls/controls.h"
 
 namespace mainwin {
@@ -7,7 +8,7 @@ namespace mainwin {
 class Form5 : public controls::Form {
     Q_OBJECT
 public:
-    // Starts with the option of the program-wide compression level ("&Normal" by default).
+    // Starts with the option of the run's compression ("&Normal" by default).
     Form5();
 
     controls::Label* Label1;             // "Compression ratio:"
@@ -23,7 +24,10 @@ public:
     // Selects the option of a level; any other value selects none.
     void selectLevel(int level);
 
-    void Command1_Click();
+    void okClicked();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
 
 }  // namespace mainwin

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "core/settings.h"
 #include "platform/msgbox.h"
 
 namespace mainwin {
@@ -40,9 +41,9 @@ Form2::Form2() {
     setTwipsSize(4800, 2700);
     QWidget* b = body();
     Label1 = new controls::Label(QStringLiteral("Password"), b);
-    Text1 = new controls::TextBox(b);
+    Text1 = new controls::TextBox(core::session().backupPassword, b);
     Label2 = new controls::Label(QStringLiteral("Retype password"), b);
-    Text2 = new controls::TextBox(b);
+    Text2 = new controls::TextBox(core::session().backupPasswordRepeat, b);
     Label3 = new controls::Label(QStringLiteral("NB !!! The password is case sensitive !!!"), b);
     Picture1 = new controls::Picture(lockPicture(), b);
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
@@ -63,13 +64,17 @@ Form2::Form2() {
 
     selectAllOnFocus(Text1);
     selectAllOnFocus(Text2);
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(Text1, &QLineEdit::textChanged, this,
+            [](const QString& t) { core::session().backupPassword = t; });
+    connect(Text2, &QLineEdit::textChanged, this,
+            [](const QString& t) { core::session().backupPasswordRepeat = t; });
+    connect(Command1, &QPushButton::clicked, this, &Form2::okClicked);
+    connect(Command2, &QPushButton::clicked, this, &Form2::cancelClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void Form2::Command1_Click() {
+void Form2::okClicked() {
     if (Text1->text() != Text2->text()) {
         plat::MsgBox(QStringLiteral("The passwords are not equal."), 16, QStringLiteral(""));   // an empty title
         Text1->clear();
@@ -82,6 +87,14 @@ void Form2::Command1_Click() {
 }
 
 // The fields keep what they hold.
-void Form2::Command2_Click() { hide(); }
+void Form2::cancelClicked() { hide(); }
+
+void ClearBackupPassword() {
+    core::session().backupPassword.clear();
+    core::session().backupPasswordRepeat.clear();
+    if (!controls::isLoaded<Form2>()) return;
+    controls::instance<Form2>()->Text1->clear();
+    controls::instance<Form2>()->Text2->clear();
+}
 
 }  // namespace mainwin

@@ -1,6 +1,7 @@
 #pragma once
-// The password dialog (Form2) of the backup options. The password lives only in its two fields
-// for the run; it is never written anywhere.
+// The password dialog (Form2) of the backup options. The password and its repetition are
+// options of the run (core::SessionOptions), kept up to date as they are typed; they are never
+// written anywhere.
 #include "controls/controls.h"
 
 namespace mainwin {
@@ -19,8 +20,11 @@ public:
     controls::CommandButton* Command1;   // "&OK"
     controls::CommandButton* Command2;   // "&Cancel"
 
-    void Command1_Click();
-    void Command2_Click();
+    void okClicked();
+    void cancelClicked();
 };
+
+// Empties the backup password of the run (and the dialog's fields when it is loaded).
+void ClearBackupPassword();
 
 }  // namespace mainwin

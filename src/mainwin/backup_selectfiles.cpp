@@ -24,14 +24,14 @@ SelectFilesForm::SelectFilesForm(const QString& caption, bool select) : select_(
     setTwipsGeometry(Command3, 2580, 1020, 1080, 390);
 
     connect(Text1, &controls::TextBox::focusIn, Text1, [this] { Text1->selectAll(); });
-    connect(Command1, &QPushButton::clicked, this, &SelectFilesForm::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &SelectFilesForm::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &SelectFilesForm::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &SelectFilesForm::okClicked);
+    connect(Command2, &QPushButton::clicked, this, &SelectFilesForm::cancelClicked);
+    connect(Command3, &QPushButton::clicked, this, &SelectFilesForm::allClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void SelectFilesForm::Command1_Click() {
+void SelectFilesForm::okClicked() {
     if (list_) {
         const QString ext = Text1->text().toLower();
         controls::FileListBox* list = list_;
@@ -41,11 +41,11 @@ void SelectFilesForm::Command1_Click() {
     finish();
 }
 
-void SelectFilesForm::Command2_Click() { finish(); }
+void SelectFilesForm::cancelClicked() { finish(); }
 
-void SelectFilesForm::reject() { Command2_Click(); }
+void SelectFilesForm::reject() { cancelClicked(); }
 
-void SelectFilesForm::Command3_Click() {
+void SelectFilesForm::allClicked() {
     if (list_) list_->setAllSelected(select_);
     finish();
 }

@@ -20,9 +20,9 @@ public:
     // The list the dialog works on (the backup panel's File1).
     void setFileList(controls::FileListBox* list) { list_ = list; }
 
-    void Command1_Click();   // entries whose last three characters equal the field (lower case)
-    void Command2_Click();   // nothing changes
-    void Command3_Click();   // every entry
+    void okClicked();   // entries whose last three characters equal the field (lower case)
+    void cancelClicked();   // nothing changes
+    void allClicked();   // every entry
 
     void reject() override;  // the window frame: the same as "&Cancel"
 

@@ -25,8 +25,8 @@ FormTargetName::FormTargetName(const QString& sourceDir) {
     setTwipsGeometry(Command1, 240, 1260, 1560, 390);
     setTwipsGeometry(Command2, 2400, 1260, 1560, 390);
 
-    connect(Command1, &QPushButton::clicked, this, &FormTargetName::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &FormTargetName::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &FormTargetName::continueClicked);
+    connect(Command2, &QPushButton::clicked, this, &FormTargetName::cancelClicked);
     trimSystemMenu();
     centerForm();
     Text1->setFocus();
@@ -39,7 +39,7 @@ void FormTargetName::selectStem() {
     Text1->select(0, n > 0 ? n : 0);
 }
 
-void FormTargetName::Command1_Click() {
+void FormTargetName::continueClicked() {
     const QString name = Text1->text();
     if (!core::archiveNameUsable(name)) {
         plat::MsgBox(QStringLiteral("Illegal filename."), 64);
@@ -53,7 +53,7 @@ void FormTargetName::Command1_Click() {
     hide();
 }
 
-void FormTargetName::Command2_Click() {
+void FormTargetName::cancelClicked() {
     accepted_.clear();
     hide();
 }

@@ -19,8 +19,8 @@ public:
     // The usable name "C&ontinue" accepted; empty when the dialog was cancelled or closed.
     QString acceptedName() const { return accepted_; }
 
-    void Command1_Click();
-    void Command2_Click();
+    void continueClicked();
+    void cancelClicked();
 
 private:
     void selectStem();

@@ -1,5 +1,6 @@
 #pragma once
-// The temporary-file dialog (Form7): where PKZIP puts its temporary file.
+// The temporary-file dialog (Form7): where PKZIP puts its temporary file, an option of the run
+// (core::SessionOptions::tempDefaultDrive and tempDrive).
 #include "controls/controls.h"
 
 namespace mainwin {
@@ -16,9 +17,9 @@ public:
     controls::CommandButton* Command2;   // "&Known bug..."
     controls::CommandButton* Command1;   // "&OK"
 
-    void Drive1_Change();
-    void Command2_Click();
-    void Command1_Click();
+    void driveChanged();
+    void knownBugClicked();
+    void okClicked();
 };
 
 }  // namespace mainwin

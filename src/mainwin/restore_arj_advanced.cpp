@@ -1,6 +1,6 @@
 #include "mainwin/restore_arj_advanced.h"
 
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 
 namespace mainwin {
 
@@ -17,19 +17,19 @@ Form10::Form10() {
     setTwipsGeometry(Command1, 240, 480, 2760, 420);
     setTwipsGeometry(Command3, 960, 1080, 1320, 420);
 
-    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form10::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form10::passwordClicked);
+    connect(Command3, &QPushButton::clicked, this, &Form10::okClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void Form10::Command1_Click() {
+void Form10::passwordClicked() {
     Form11* f = controls::instance<Form11>();
     f->showFrom(this);   // disables "Advanced functions:" until the password dialog closes
     f->Text1->setFocus();
 }
 
 // Hiding enables the main window again and gives it the focus.
-void Form10::Command3_Click() { hide(); }
+void Form10::okClicked() { hide(); }
 
 }  // namespace mainwin

@@ -14,8 +14,8 @@ public:
     controls::CommandButton* Command1;   // "&Password..."
     controls::CommandButton* Command3;   // "&OK"
 
-    void Command1_Click();
-    void Command3_Click();
+    void passwordClicked();
+    void okClicked();
 };
 
 }  // namespace mainwin

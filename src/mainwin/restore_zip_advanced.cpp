@@ -1,6 +1,6 @@
 #include "mainwin/restore_zip_advanced.h"
 
-#include "mainwin/restore_zip_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_sort.h"
 
 namespace mainwin {
@@ -20,22 +20,22 @@ Form6::Form6() {
     setTwipsGeometry(Command1, 240, 960, 2760, 420);
     setTwipsGeometry(Command2, 960, 1560, 1320, 420);
 
-    connect(Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form6::passwordClicked);
+    connect(Command1, &QPushButton::clicked, this, &Form6::sortClicked);
+    connect(Command2, &QPushButton::clicked, this, &Form6::okClicked);
     trimSystemMenu();
     centerForm();
 }
 
-void Form6::Command3_Click() {
+void Form6::passwordClicked() {
     Form9* f = controls::instance<Form9>();
     f->showFrom(this);
     f->Text1->setFocus();
 }
 
-void Form6::Command1_Click() { controls::instance<Form8>()->showFrom(this); }
+void Form6::sortClicked() { controls::instance<Form8>()->showFrom(this); }
 
 // Hiding enables the main window again and gives it the focus.
-void Form6::Command2_Click() { hide(); }
+void Form6::okClicked() { hide(); }
 
 }  // namespace mainwin

@@ -15,9 +15,9 @@ public:
     controls::CommandButton* Command1;   // "&Sort by..."
     controls::CommandButton* Command2;   // "&OK"
 
-    void Command3_Click();
-    void Command1_Click();
-    void Command2_Click();
+    void passwordClicked();
+    void sortClicked();
+    void okClicked();
 };
 
 }  // namespace mainwin

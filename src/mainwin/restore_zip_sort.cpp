@@ -25,26 +25,38 @@ Form8::Form8() {
         setTwipsGeometry(o, 360, top, 2280, 300);
     }
     setTwipsGeometry(Command1, 840, top + 450, 1320, 390);
-    Option3D7->setValue(true);
+    selectSortOrder(core::session().zipSort);
+    // The choice is an option of the run.
+    for (controls::Option3D* o :
+         {Option3D7, Option3D6, Option3D5, Option3D4, Option3D3, Option3D2, Option3D1})
+        connect(o, &controls::Option3D::clicked, this,
+                [this] { core::session().zipSort = sortOrder(); });
 
-    connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form8::okClicked);
     trimSystemMenu();
     centerForm();
 }
 
-core::ZipSort Form8::sortOrder() const {
+std::array<std::pair<controls::Option3D*, core::ZipSort>, 7> Form8::options() const {
     using core::ZipSort;
-    const std::pair<const controls::Option3D*, ZipSort> options[] = {
-        {Option3D1, ZipSort::Checksum}, {Option3D2, ZipSort::Date},
-        {Option3D3, ZipSort::Extension}, {Option3D4, ZipSort::Name},
-        {Option3D5, ZipSort::Size},     {Option3D6, ZipSort::Percentage},
-    };
-    for (auto [option, sort] : options)
+    return {{{Option3D1, ZipSort::Checksum}, {Option3D2, ZipSort::Date},
+             {Option3D3, ZipSort::Extension}, {Option3D4, ZipSort::Name},
+             {Option3D5, ZipSort::Size}, {Option3D6, ZipSort::Percentage},
+             {Option3D7, ZipSort::None}}};
+}
+
+core::ZipSort Form8::sortOrder() const {
+    for (auto [option, sort] : options())
         if (option->value()) return sort;
-    return ZipSort::None;
+    return core::ZipSort::None;
+}
+
+void Form8::selectSortOrder(core::ZipSort order) {
+    for (auto [option, sort] : options())
+        if (sort == order) option->setValue(true);
 }
 
 // Hiding enables "Advanced functions:" again and gives it the focus.
-void Form8::Command1_Click() { hide(); }
+void Form8::okClicked() { hide(); }
 
 }  // namespace mainwin

@@ -1,6 +1,9 @@
 #pragma once
-// "Sort by:" (Form8): the order in which PKUNZIP restores the members. The choice stays for
-// the rest of the run.
+// "Sort by:" (Form8): the order in which PKUNZIP restores the members. The choice is an option
+// of the run (core::SessionOptions::zipSort).
+#include <array>
+#include <utility>
+
 #include "controls/controls.h"
 #include "core/restorejob.h"
 
@@ -23,8 +26,13 @@ public:
 
     // The option selected; None when "N&o sorting" (or, oddly, nothing) is.
     core::ZipSort sortOrder() const;
+    void selectSortOrder(core::ZipSort order);
 
-    void Command1_Click();
+    void okClicked();
+
+private:
+    // Each option with its order, "N&o sorting" last.
+    std::array<std::pair<controls::Option3D*, core::ZipSort>, 7> options() const;
 };
 
 }  // namespace mainwin

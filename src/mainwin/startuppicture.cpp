@@ -13,7 +13,7 @@ StartupPicture::StartupPicture(bool manyColours) {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 300, 150);
     setFixedSize(300, 150);
-    core::CenterForm(this);
+    controls::centerWidget(this);
     connect(Image1, &controls::Picture::mousePressed, this, &StartupPicture::dismissed);
     connect(Image1, &controls::Picture::mouseReleased, this, &StartupPicture::dismissed);
     connect(Image1, &controls::Picture::clicked, this, &StartupPicture::dismissed);

@@ -82,8 +82,8 @@ MoreFilesDialog::MoreFilesDialog() {
 
     UpdateMoreFilesButtons();
     adjustSize();
-    core::TrimSystemMenu(this);
-    core::CenterForm(this);
+    controls::trimSystemMenu(this);
+    controls::centerWidget(this);
 }
 
 void MoreFilesDialog::openFrom(QWidget* opener) {

@@ -1,6 +1,6 @@
 #include "selection/savedlist.h"
 
-#include "config/freeformat.h"
+#include "core/freeformat.h"
 
 namespace selection {
 
@@ -15,13 +15,13 @@ bool hasBaseName(const QString& name) {
 
 QByteArray formatSavedList(const QStringList& entries) {
     QByteArray out;
-    for (const QString& e : entries) out += config::freeFormatText(e) + "\r\n";
+    for (const QString& e : entries) out += core::freeFormatText(e) + "\r\n";
     out += "\r\n";
     return out;
 }
 
 bool readSavedListItems(const QByteArray& bytes, QStringList* out) {
-    config::FreeFormatReader in(bytes);
+    core::FreeFormatReader in(bytes);
     for (;;) {
         auto item = in.nextText();
         if (!item) return false;

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/atomicwrite.h"
+#include "core/atomicwrite.h"
 #include "core/shared.h"
 #include "core/state.h"
 #include "platform/dospath.h"
@@ -36,7 +36,7 @@ QString hostPathFor(const QString& dosPath) {
 bool writeSavedList(const QString& name, const QStringList& entries) {
     const QString host = hostPathFor(savedListDosPath(name));
     if (host.isEmpty()) return false;
-    return config::writeFileAtomically(host.toStdString(), formatSavedList(entries));
+    return core::writeFileAtomically(host.toStdString(), formatSavedList(entries));
 }
 
 controls::FileListBox* makeSavFileList(QWidget* parent) {
@@ -46,11 +46,11 @@ controls::FileListBox* makeSavFileList(QWidget* parent) {
     return files;
 }
 
-// TrimSystemMenu and CenterForm, as every dialog does when it is loaded.
+// trimSystemMenu and centerWidget, as every dialog does when it is loaded.
 void finishLoading(controls::Form* form) {
     form->adjustSize();
-    core::TrimSystemMenu(form);
-    core::CenterForm(form);
+    controls::trimSystemMenu(form);
+    controls::centerWidget(form);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "archtools/form44.h"
+#include "archtools/comment_file_dialog.h"
 #include "archtools/memberlistbox.h"
 #include "archtools/patterndialog.h"
 #include "controls/listbase.h"
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/prefix.h"
+#include "support/session.h"
 
 namespace archtest {
 
@@ -22,51 +23,14 @@ ArchPrefix::ArchPrefix() {
     core::InitStartupState();
     // DOS jobs run without a terminal in the tests.
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
-    unsetenv("TVN_FAKE_EXIT");
-    unsetenv("TVN_FAKE_LOG");
-    unsetenv("TVN_FAKE_LIST");
-    unsetenv("TVN_FAKE_SLEEP_MS");
 }
 
-ArchPrefix::~ArchPrefix() {
-    unloadDialogs();
-    unsetenv("TVN_FAKE_EXIT");
-    unsetenv("TVN_FAKE_LOG");
-    unsetenv("TVN_FAKE_LIST");
-    unsetenv("TVN_FAKE_SLEEP_MS");
-    core::ResetProgramState();
-}
-
-fs::path ArchPrefix::host(const std::string& dosPath) const {
-    return plat::DosWorld::instance().resolve(dosPath).host;
-}
-
-std::string ArchPrefix::read(const std::string& dosPath) const {
-    std::ifstream in(host(dosPath), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-bool ArchPrefix::exists(const std::string& dosPath) const {
-    return plat::DosWorld::instance().resolve(dosPath).ok();
-}
-
-void ArchPrefix::write(const std::string& dosPath, const std::string& content) const {
-    fs::path p = host(dosPath);
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+ArchPrefix::~ArchPrefix() { testsupport::ResetSession(); }
 
 void ArchPrefix::useFakeArchivers() {
-    fs::path dir = driveC() / "fake";
-    fs::create_directories(dir);
-    fs::path exe = plat::binDir() / "tvn_fake_archiver";
-    fs::create_symlink(exe, dir / "pkunzip");
-    fs::create_symlink(exe, dir / "pkzip");
-    core::G().pkunzipDir = QStringLiteral("c:\\fake\\");
-    core::G().pkzipDir = QStringLiteral("c:\\fake\\");
-    setenv("TVN_FAKE_LOG", (root() / "fake.log").c_str(), 1);
+    const QString dir = QString::fromStdString(useFakeArchiver({"pkunzip", "pkzip"}));
+    core::G().settings.pkunzipDir = dir;
+    core::G().settings.pkzipDir = dir;
     fakeExit(0);
 }
 
@@ -76,13 +40,6 @@ void ArchPrefix::fakeListing(const std::string& content) {
     fs::path p = root() / "fake.list";
     std::ofstream(p, std::ios::binary) << content;
     setenv("TVN_FAKE_LIST", p.c_str(), 1);
-}
-
-std::string ArchPrefix::fakeLog() const {
-    std::ifstream in(root() / "fake.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::string run(const QString& program, const QStringList& args, int* rc, const QString& workDir) {
@@ -114,15 +71,6 @@ void clickRow(QWidget* w, int row) {
     const int h = list->fontMetrics().height() + 2;
     const QPoint at(5, (row - list->topRow()) * h + h / 2);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void unloadDialogs() {
-    controls::unload<archtools::Form29>();
-    controls::unload<archtools::Form28>();
-    controls::unload<archtools::Form32>();
-    controls::unload<archtools::Form31>();
-    controls::unload<archtools::Form23>();
-    controls::unload<archtools::Form30>();
 }
 
 }  // namespace archtest

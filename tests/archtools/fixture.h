@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "controls/formbase.h"
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"
@@ -23,19 +23,12 @@ public:
     ArchPrefix();
     ~ArchPrefix();
 
-    // Host path of a DOS path.
-    fs::path host(const std::string& dosPath) const;
-    std::string read(const std::string& dosPath) const;
-    bool exists(const std::string& dosPath) const;
-    void write(const std::string& dosPath, const std::string& content) const;
-
     // Makes "c:\fake\" hold pkunzip.exe and pkzip.exe as the test archiver and points the
     // PKUNZIP and PKZIP directories there.
     void useFakeArchivers();
     // The fake's behaviour for the next jobs.
     void fakeExit(int code);
     void fakeListing(const std::string& content);   // what it writes for "-@<file>"
-    std::string fakeLog() const;                     // the command tail it was given last
 };
 
 // Runs a program (no shell) and returns its standard output; exit code in *rc.
@@ -76,8 +69,5 @@ public:
 
 // Clicks entry `row` of a list as a user does (mouse press and release on it).
 void clickRow(QWidget* list, int row);
-
-// Closes and destroys the archive tools' dialogs (each test starts with fresh ones).
-void unloadDialogs();
 
 }  // namespace archtest

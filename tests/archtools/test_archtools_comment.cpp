@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "archtools/form44.h"
+#include "archtools/comment_file_dialog.h"
 #include "core/state.h"
 #include "fixture.h"
 
@@ -21,7 +21,7 @@ protected:
         prefix->write("c:\\notes\\first.txt", "first comment\r\n");
         prefix->write("c:\\notes\\Second.TXT", "second\r\n");
         prefix->write("c:\\notes\\other.doc", "x");
-        core::G().zipCommentDir = "c:\\notes\\";
+        core::G().settings.zipCommentDir = "c:\\notes\\";
         main.show();
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ TEST_F(ArchComment, PickAFileAndAccept) {
     archtest::clickRow(f->File1, 1);
     EXPECT_EQ(f->Text1->text(), "c:\\notes\\Second.TXT");
     f->okClicked();
-    EXPECT_EQ(core::G().commentFile, "c:\\notes\\Second.TXT");
+    EXPECT_EQ(core::G().session.commentFile, "c:\\notes\\Second.TXT");
     EXPECT_TRUE(main.isEnabled());
     EXPECT_EQ(unticked, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -67,7 +67,7 @@ TEST_F(ArchComment, PickAFileAndAccept) {
 
 TEST_F(ArchComment, EmptyPathAndCancelUntickButKeepTheFile) {
     ScriptedMessageBoxes boxes;
-    core::G().commentFile = "c:\\notes\\first.txt";
+    core::G().session.commentFile = "c:\\notes\\first.txt";
 
     Form44* f = open();
     boxes.expect(plat::IDOK);
@@ -76,21 +76,21 @@ TEST_F(ArchComment, EmptyPathAndCancelUntickButKeepTheFile) {
     EXPECT_EQ(boxes.boxes()[0].text, "No comment file chosen.");
     EXPECT_EQ(boxes.boxes()[0].style, 64);
     EXPECT_EQ(unticked, 1);
-    EXPECT_EQ(core::G().commentFile, "c:\\notes\\first.txt");
+    EXPECT_EQ(core::G().session.commentFile, "c:\\notes\\first.txt");
     EXPECT_TRUE(main.isEnabled());
 
     f = open();
     f->Text1->setText("c:\\notes\\Second.TXT");
     f->cancelClicked();
     EXPECT_EQ(unticked, 2);
-    EXPECT_EQ(core::G().commentFile, "c:\\notes\\first.txt");
+    EXPECT_EQ(core::G().session.commentFile, "c:\\notes\\first.txt");
     EXPECT_TRUE(main.isEnabled());
 
     // A typed path is taken as it is.
     f = open();
     f->Text1->setText("c:\\elsewhere\\typed.txt");
     f->okClicked();
-    EXPECT_EQ(core::G().commentFile, "c:\\elsewhere\\typed.txt");
+    EXPECT_EQ(core::G().session.commentFile, "c:\\elsewhere\\typed.txt");
 }
 
 TEST_F(ArchComment, DoubleClickAccepts) {
@@ -98,13 +98,13 @@ TEST_F(ArchComment, DoubleClickAccepts) {
     QPointer<Form44> f = open();
     f->File1->setListIndex(0);
     f->fileDoubleClicked();
-    EXPECT_EQ(core::G().commentFile, "c:\\notes\\first.txt");
+    EXPECT_EQ(core::G().session.commentFile, "c:\\notes\\first.txt");
     EXPECT_FALSE(f->isVisible());
 }
 
 TEST_F(ArchComment, MissingCommentDirectory) {
     ScriptedMessageBoxes boxes;
-    core::G().zipCommentDir = "c:\\gone\\";
+    core::G().settings.zipCommentDir = "c:\\gone\\";
     boxes.expect(plat::IDOK);
     Form44* f = open();
     ASSERT_EQ(boxes.boxes().size(), 1u);

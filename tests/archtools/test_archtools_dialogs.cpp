@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "archtools/memberlistbox.h"
 #include "archtools/patterndialog.h"
 #include "core/state.h"
@@ -76,11 +76,11 @@ protected:
     // Sets the code for the next job; 345 makes the archiver missing.
     void nextCode(int code) {
         if (code == 345) {
-            core::G().pkunzipDir = "c:\\nothere\\";
-            core::G().pkzipDir = "c:\\nothere\\";
+            core::G().settings.pkunzipDir = "c:\\nothere\\";
+            core::G().settings.pkzipDir = "c:\\nothere\\";
         } else {
-            core::G().pkunzipDir = "c:\\fake\\";
-            core::G().pkzipDir = "c:\\fake\\";
+            core::G().settings.pkunzipDir = "c:\\fake\\";
+            core::G().settings.pkzipDir = "c:\\fake\\";
             prefix->fakeExit(code);
         }
     }
@@ -360,20 +360,25 @@ TEST_F(ArchDialogs, DeleteListingTable) {
 
 TEST_F(ArchDialogs, DeletionThroughZipResultTable) {
     const Row rows[] = {
-        {0, "OK!", 64, "File(s) deleted", true},
-        {2, "Error in ZIP file. Use Zelkora!", 48, T, true},
-        {3, "Error in ZIP file. Use Zelkora!", 48, T, true},
-        {21, "Not enough memory, or too many files in ZIP-archive.\rFurther information: TOLVANE.HLP -Limitations of Tolvane", 48, T, true},
-        {22, "Not enough memory, or too many files in ZIP-archive.\rFurther information: TOLVANE.HLP -Limitations of Tolvane", 48, T, true},
-        {14, "Disk full!", 48, T, true},
-        {15, "ZIP file is read-only!", 48, T, true},
-        {18, "Could not open ZIP file!", 48, T, true},
-        {345, "Could not find PKZIP.EXE. Configure program.", 64, T, true},
-        {255, "Interrupted by user!", 64, T, true},
-        {4, "Insufficient memory!", 64, T, true},
-        {11, "Insufficient memory!", 64, T, true},
-        {1, "An error occured!", 48, T, true},
-        {12, "An error occured!", 48, T, true},
+        {.code = 0, .text = "OK!", .style = 64, .title = "File(s) deleted", .goesOn = true},
+        {.code = 2, .text = "Error in ZIP file. Use Zelkora!", .style = 48, .title = T,
+         .goesOn = true},
+        {.code = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48, .title = T,
+         .goesOn = true},
+        {.code = 21,
+         .text = "Not enough memory, or too many files in ZIP-archive.\rFurther information: TOLVANE.HLP -Limitations of Tolvane", .style = 48, .title = T, .goesOn = true},
+        {.code = 22,
+         .text = "Not enough memory, or too many files in ZIP-archive.\rFurther information: TOLVANE.HLP -Limitations of Tolvane", .style = 48, .title = T, .goesOn = true},
+        {.code = 14, .text = "Disk full!", .style = 48, .title = T, .goesOn = true},
+        {.code = 15, .text = "ZIP file is read-only!", .style = 48, .title = T, .goesOn = true},
+        {.code = 18, .text = "Could not open ZIP file!", .style = 48, .title = T, .goesOn = true},
+        {.code = 345, .text = "Could not find PKZIP.EXE. Configure program.", .style = 64,
+         .title = T, .goesOn = true},
+        {.code = 255, .text = "Interrupted by user!", .style = 64, .title = T, .goesOn = true},
+        {.code = 4, .text = "Insufficient memory!", .style = 64, .title = T, .goesOn = true},
+        {.code = 11, .text = "Insufficient memory!", .style = 64, .title = T, .goesOn = true},
+        {.code = 1, .text = "An error occured!", .style = 48, .title = T, .goesOn = true},
+        {.code = 12, .text = "An error occured!", .style = 48, .title = T, .goesOn = true},
     };
     for (const Row& r : rows) {
         ScriptedMessageBoxes boxes;
@@ -534,12 +539,12 @@ TEST_F(ArchDialogs, FailedJobsLeaveTheDialogs) {
         int beeps;
     };
     const Case cases[] = {
-        {Step::RestoreListing, Fault::NoTvndexin, 0},
-        {Step::RestoreListing, Fault::UnreadableResult, 0},
-        {Step::DeleteListing, Fault::NoTvndexin, 1},
-        {Step::DeleteListing, Fault::UnreadableResult, 1},
-        {Step::Deletion, Fault::NoTvndexin, 1},
-        {Step::Deletion, Fault::UnreadableResult, 1},
+        {.step = Step::RestoreListing, .fault = Fault::NoTvndexin, .beeps = 0},
+        {.step = Step::RestoreListing, .fault = Fault::UnreadableResult, .beeps = 0},
+        {.step = Step::DeleteListing, .fault = Fault::NoTvndexin, .beeps = 1},
+        {.step = Step::DeleteListing, .fault = Fault::UnreadableResult, .beeps = 1},
+        {.step = Step::Deletion, .fault = Fault::NoTvndexin, .beeps = 1},
+        {.step = Step::Deletion, .fault = Fault::UnreadableResult, .beeps = 1},
     };
     for (const Case& c : cases) {
         const std::string what = "step " + std::to_string(int(c.step)) + " fault " +

@@ -2,8 +2,8 @@
 // lines, the counters and the "+"/"-" rule.
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "archtools/jobs.h"
 #include "archtools/memberlist.h"
 #include "archtools/memberlistbox.h"
@@ -47,7 +47,7 @@ TEST_F(ArchCommands, ListingLines) {
     // Listing for the deletion dialog: two blanks behind "pkunzip", a blank at each end of " -@c:\tvn.tmp ".
     EXPECT_EQ(line(deleteListingJob("c:\\arch", "b.zip")),
               R"(c:\tolvane\tvndexin c:\pkunzip  "c:\arch\b.zip -@c:\tvn.tmp " c:\tolvane.res)");
-    core::G().pkunzipDir = "c:\\tools\\";
+    core::G().settings.pkunzipDir = "c:\\tools\\";
     EXPECT_EQ(line(deleteListingJob("c:\\", "b.zip")),
               R"(c:\tolvane\tvndexin c:\tools\pkunzip  "c:\b.zip -@c:\tvn.tmp " c:\tolvane.res)");
 }
@@ -89,7 +89,7 @@ TEST_F(ArchCommands, DeletionLines) {
     // The password right after the opening quote.
     EXPECT_EQ(line(deleteMembersJob("c:\\arch\\", "b.zip", "Se7")),
               R"(c:\tolvane\tvndexin c:\pkzip.exe" -sSe7 -d c:\arch\b.zip @c:\tvn2.tmp" c:\tolvane.res)");
-    core::G().pkzipDir = "c:\\pk\\";
+    core::G().settings.pkzipDir = "c:\\pk\\";
     EXPECT_EQ(line(deleteMembersJob("d:\\old files", "x y.zip", "a b")),
               R"(c:\tolvane\tvndexin c:\pk\pkzip.exe" -s\"a b\" -d \"d:\old files\x y.zip\" @c:\tvn2.tmp" c:\tolvane.res)");
 }
@@ -98,14 +98,16 @@ TEST(ArchListingLines, WholeLinesInFileOrder) {
     using V = std::vector<std::string>;
     struct Case { std::string text; std::optional<V> lines; };
     const Case cases[] = {
-        {"", std::nullopt},                                   // no line: nothing
-        {"A.TXT\r\n", V{"A.TXT"}},                            // one line
-        {"A.TXT", V{"A.TXT"}},                                // last line without line end
-        {"\r\n", V{""}},                                      // one empty line
-        {"a,b.txt\r\nc d.txt\r\n", V{"a,b.txt", "c d.txt"}},  // a comma never splits
-        {"dir/sub/x.c\r\n\"q\".txt\r\n", V{"dir/sub/x.c", "\"q\".txt"}},
-        {"one\ntwo\r\n\r\nthree", V{"one", "two", "", "three"}},
-        {"carriage\rreturn\r\n", V{"carriage\rreturn"}},
+        {.text = "", .lines = std::nullopt},                                   // no line: nothing
+        {.text = "A.TXT\r\n", .lines = V{"A.TXT"}},                            // one line
+        {.text = "A.TXT",
+         .lines = V{"A.TXT"}},                                // last line without line end
+        {.text = "\r\n", .lines = V{""}},                                      // one empty line
+        {.text = "a,b.txt\r\nc d.txt\r\n",
+         .lines = V{"a,b.txt", "c d.txt"}},  // a comma never splits
+        {.text = "dir/sub/x.c\r\n\"q\".txt\r\n", .lines = V{"dir/sub/x.c", "\"q\".txt"}},
+        {.text = "one\ntwo\r\n\r\nthree", .lines = V{"one", "two", "", "three"}},
+        {.text = "carriage\rreturn\r\n", .lines = V{"carriage\rreturn"}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitListingLines(c.text), c.lines) << c.text;
 }
@@ -127,15 +129,17 @@ TEST(ArchCounters, Texts) {
 TEST(ArchExtensionRule, LastThreeCharactersInCapitals) {
     struct Case { QString entry, upper; bool match; };
     const Case cases[] = {
-        {"README.TXT", "TXT", true},
-        {"DIR/SUB/A.TXT", "TXT", true},
-        {"readme.txt", "TXT", true},      // Linux names keep their case
-        {"Photo.Jpg", "JPG", true},
-        {"A.TX", "TX", false},            // exactly three characters are compared
-        {"A.TX", ".TX", true},
-        {"TXT", "TXT", true},
-        {"AB", "AB", true},               // shorter entries are compared whole
-        {"FILE.HTML", "TML", true},
+        {.entry = "README.TXT", .upper = "TXT", .match = true},
+        {.entry = "DIR/SUB/A.TXT", .upper = "TXT", .match = true},
+        {.entry = "readme.txt", .upper = "TXT", .match = true},      // Linux names keep their case
+        {.entry = "Photo.Jpg", .upper = "JPG", .match = true},
+        {.entry = "A.TX", .upper = "TX",
+         .match = false},            // exactly three characters are compared
+        {.entry = "A.TX", .upper = ".TX", .match = true},
+        {.entry = "TXT", .upper = "TXT", .match = true},
+        {.entry = "AB", .upper = "AB",
+         .match = true},               // shorter entries are compared whole
+        {.entry = "FILE.HTML", .upper = "TML", .match = true},
     };
     for (const Case& c : cases) EXPECT_EQ(extensionMatches(c.entry, c.upper), c.match) << c.entry.toStdString();
 }

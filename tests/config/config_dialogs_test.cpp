@@ -40,9 +40,9 @@ protected:
 }  // namespace
 
 TEST_F(ConfigDialogTest, OpeningFillsTheFieldsFromTheSettings) {
-    core::G().pkzipDir = "c:\\pk\\";
-    core::G().zipCommentDir = "c:\\notes";
-    core::G().compressionLevel = 2;
+    core::G().settings.pkzipDir = "c:\\pk\\";
+    core::G().settings.zipCommentDir = "c:\\notes";
+    core::G().settings.compression = 2;
     config::ConfigDialog& d = open();
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(mainWindow.isEnabled());
@@ -78,10 +78,10 @@ TEST_F(ConfigDialogTest, SaveAndExitStoresTheFieldsByTheRules) {
     EXPECT_EQ(l[11], "Notepad.exe");
     EXPECT_EQ(l[22], "internal");
 
-    EXPECT_EQ(core::G().pkzipDir, "c:\\pkzip\\");
-    EXPECT_EQ(core::G().pkunzipDir, "\\");
-    EXPECT_EQ(core::G().zipCommentDir, "c:");
-    EXPECT_EQ(core::G().compressionLevel, 3);
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\pkzip\\");
+    EXPECT_EQ(core::G().settings.pkunzipDir, "\\");
+    EXPECT_EQ(core::G().settings.zipCommentDir, "c:");
+    EXPECT_EQ(core::G().settings.compression, 3);
     EXPECT_EQ(compressionSelected, 3);
     EXPECT_EQ(hidden, 1);             // the help line went at once
     EXPECT_EQ(shown, 0);
@@ -93,8 +93,8 @@ TEST_F(ConfigDialogTest, SaveAndExitStoresTheFieldsByTheRules) {
     core::ResetProgramState();
     core::InitStartupState();
     ASSERT_TRUE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\pkzip\\");
-    EXPECT_EQ(core::G().zipCommentDir, "c:");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\pkzip\\");
+    EXPECT_EQ(core::G().settings.zipCommentDir, "c:");
 }
 
 TEST_F(ConfigDialogTest, FullScreenInstallsTheMatchingProgramInformationFile) {
@@ -103,7 +103,7 @@ TEST_F(ConfigDialogTest, FullScreenInstallsTheMatchingProgramInformationFile) {
     d.Command1->click();
     EXPECT_EQ(readFile(pifPath()), "window=fullscreen\nclose=yes\n# f\n");
     EXPECT_EQ(savedLines()[9], " 1 ");
-    EXPECT_EQ(core::G().fullScreen, 1);
+    EXPECT_EQ(core::G().settings.fullScreen, 1);
     EXPECT_EQ(shown, 1);
 
     open();
@@ -152,7 +152,7 @@ TEST_F(ConfigDialogTest, LocationFieldsSelectTheirTextOnFocus) {
 }
 
 TEST_F(ConfigDialogTest, CancelDiscardsFieldsButKeepsTheCheckBoxes) {
-    core::G().arjDir = "c:\\arj\\";
+    core::G().settings.arjDir = "c:\\arj\\";
     config::ConfigDialog& d = open();
     d.Text5->setText("c:\\elsewhere\\");
     d.Option3D1->setValue(true);
@@ -161,7 +161,7 @@ TEST_F(ConfigDialogTest, CancelDiscardsFieldsButKeepsTheCheckBoxes) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
-    EXPECT_EQ(core::G().arjDir, "c:\\arj\\");
+    EXPECT_EQ(core::G().settings.arjDir, "c:\\arj\\");
     EXPECT_EQ(hidden, 0);
 
     open();
@@ -178,7 +178,7 @@ TEST_F(ConfigDialogTest, CancelDiscardsFieldsButKeepsTheCheckBoxes) {
 TEST_F(ConfigDialogTest, FailedSaveShowsAMessageKeepsTheOldFileAndTheDialogOpen) {
     const std::string old = config::formatSettings(config::SettingsValues()).toStdString();
     putFile(iniPath(), old);
-    core::G().pkzipDir = "c:\\old\\";
+    core::G().settings.pkzipDir = "c:\\old\\";
     config::ConfigDialog& d = open();
     d.Text2->setText("c:\\new\\");
     d.Check3D2->setValue(0);
@@ -202,12 +202,12 @@ TEST_F(ConfigDialogTest, FailedSaveShowsAMessageKeepsTheOldFileAndTheDialogOpen)
     EXPECT_EQ(readFile(iniPath()), old);
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(mainWindow.isEnabled());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\old\\");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\old\\");
     EXPECT_EQ(hidden, 0);
 
     // Once the cause is gone the same dialog saves.
     EXPECT_TRUE(d.saveAndExit());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\new\\");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\new\\");
     EXPECT_EQ(hidden, 1);
 }
 
@@ -258,7 +258,7 @@ TEST_F(EditorDialogTest, OpeningShowsTheSetting) {
         EXPECT_TRUE(d.Option3D1->isChecked());
         EXPECT_TRUE(d.Text1->text().isEmpty());
     }
-    core::G().editor = "c:\\ed\\ed.exe";
+    core::G().settings.editor = "c:\\ed\\ed.exe";
     config::EditorDialog d;
     EXPECT_TRUE(d.Option3D2->isChecked());
     EXPECT_EQ(d.Text1->text(), "c:\\ed\\ed.exe");
@@ -272,19 +272,21 @@ TEST_F(EditorDialogTest, OkCancelAndTheEmptyCommand) {
         const char* result;
     };
     const Case cases[] = {
-        {true, "", true, "internal"},                 // external without a command
-        {true, "c:\\ed\\ed.exe", true, "c:\\ed\\ed.exe"},
-        {false, "c:\\ed\\ed.exe", true, "internal"},
-        {true, "c:\\ed\\ed.exe", false, "internal"},  // cancel changes nothing
+        {.external = true, .command = "", .ok = true,
+         .result = "internal"},                 // external without a command
+        {.external = true, .command = "c:\\ed\\ed.exe", .ok = true, .result = "c:\\ed\\ed.exe"},
+        {.external = false, .command = "c:\\ed\\ed.exe", .ok = true, .result = "internal"},
+        {.external = true, .command = "c:\\ed\\ed.exe", .ok = false,
+         .result = "internal"},  // cancel changes nothing
     };
     for (const auto& c : cases) {
-        core::G().editor = "internal";
+        core::G().settings.editor = "internal";
         config::EditorDialog d;
         d.Text1->setText(c.command);   // typing selects the external option
         EXPECT_EQ(d.Option3D2->isChecked(), *c.command != 0);
         (c.external ? d.Option3D2 : d.Option3D1)->setValue(true);
         (c.ok ? d.Command1 : d.Command2)->click();
-        EXPECT_EQ(core::G().editor, c.result) << c.command;
+        EXPECT_EQ(core::G().settings.editor, c.result) << c.command;
     }
 }
 
@@ -298,7 +300,7 @@ TEST_F(EditorDialogTest, AFileFromTheListBecomesTheCommand) {
     ASSERT_EQ(d.File1->listCount(), 1);
     d.File1->setListIndex(0);
     emit d.File1->doubleClicked();
-    EXPECT_EQ(core::G().editor, "c:\\ed\\edit.exe");
+    EXPECT_EQ(core::G().settings.editor, "c:\\ed\\edit.exe");
 }
 
 TEST_F(EditorDialogTest, OpenedModallyFromTheConfigurationDialog) {
@@ -314,5 +316,5 @@ TEST_F(EditorDialogTest, OpenedModallyFromTheConfigurationDialog) {
     });
     cfg.Command10->click();
     EXPECT_TRUE(seen);
-    EXPECT_EQ(core::G().editor, "c:\\x.exe");
+    EXPECT_EQ(core::G().settings.editor, "c:\\x.exe");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh prefix, a fresh program-wide state, scripted message boxes and the main window's
-// hooks counted; the configuration windows are discarded afterwards.
+// A fresh prefix, a fresh program-wide state, scripted message boxes and the settings commits
+// counted as the main window follows them; the session ends with every window discarded.
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "platform/prefix.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 class ConfigFixture : public ::testing::Test {
@@ -20,18 +21,14 @@ protected:
     void SetUp() override {
         core::ResetProgramState();
         core::InitStartupState();
-        config::setMainWindowHooks({
-            [this] { ++shown; },
-            [this] { ++hidden; },
-            [this](int level) { compressionSelected = level; },
-        });
+        QObject::connect(&core::settingsNotifier(), &core::SettingsNotifier::settingsChanged,
+                         &follower, [this](const core::Settings& now) {
+                             if (now.helpLine == 1) ++shown;
+                             else ++hidden;
+                             compressionSelected = core::session().compression;
+                         });
     }
-    void TearDown() override {
-        controls::unload<config::ConfigDialog>();
-        controls::unload<config::Form35>();
-        config::setMainWindowHooks({});
-        core::ResetProgramState();
-    }
+    void TearDown() override { testsupport::ResetSession(); }
 
     std::filesystem::path iniPath() const { return plat::windowsDirHost() / "tolvane.ini"; }
     std::filesystem::path pifPath() const { return plat::windowsDirHost() / "tvndexin.pif"; }
@@ -50,6 +47,7 @@ protected:
 
     testsupport::TempPrefix prefix;
     testsupport::ScriptedMessageBoxes boxes;
+    QObject follower;   // what the main window does on settingsChanged, counted
     int shown = 0;
     int hidden = 0;
     int compressionSelected = -99;

@@ -43,8 +43,8 @@ TEST_F(SettingsFile, MissingOrShortFileIsTheFirstRunAndChangesNothing) {
     QByteArray full = config::formatSettings(storedValues());
     putFile(iniPath(), full.left(full.lastIndexOf("\r\n", full.size() - 3)).toStdString());
     EXPECT_FALSE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\");
-    EXPECT_EQ(core::G().compressionLevel, 3);
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\");
+    EXPECT_EQ(core::G().settings.compression, 3);
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(compressionSelected, -99);
     EXPECT_TRUE(config::configDialog().Check3D2->isChecked());
@@ -55,7 +55,7 @@ TEST_F(SettingsFile, LoadPutsEveryValueWhereItLives) {
     SettingsValues v = storedValues();
     putFile(iniPath(), config::formatSettings(v).toStdString());
     ASSERT_TRUE(config::LoadSettingsFile());
-    const core::ProgramState& g = core::G();
+    const core::Settings& g = core::settings();
     EXPECT_EQ(g.pkzipDir, v.pkzipDir);
     EXPECT_EQ(g.pkunzipDir, v.pkunzipDir);
     EXPECT_EQ(g.pkzipfixDir, v.pkzipfixDir);
@@ -63,13 +63,13 @@ TEST_F(SettingsFile, LoadPutsEveryValueWhereItLives) {
     EXPECT_EQ(g.lhaDir, v.lhaDir);
     EXPECT_EQ(g.arjDir, v.arjDir);
     EXPECT_EQ(g.zipCommentDir, v.zipCommentDir);
-    EXPECT_EQ(g.compressionLevel, 1);
+    EXPECT_EQ(g.compression, 1);
     EXPECT_EQ(g.editor, v.editor);   // the comma survived the round trip
     EXPECT_EQ(compressionSelected, 1);
     EXPECT_EQ(hidden, 1);
-    EXPECT_TRUE(config::configDialog().Check3D1->isChecked());
-    EXPECT_FALSE(config::configDialog().Check3D2->isChecked());
-    EXPECT_EQ(config::viewersDialog().viewerTexts(), v.viewers);
+    EXPECT_EQ(g.fullScreen, 1);
+    EXPECT_EQ(g.helpLine, 0);
+    EXPECT_EQ(g.viewers, v.viewers);
     // What the program holds now writes the same file again.
     EXPECT_EQ(config::formatSettings(config::currentSettings()), config::formatSettings(v));
 }
@@ -81,10 +81,10 @@ TEST_F(SettingsFile, EmptyCommentDirectoryBecomesTheProgramDirectoryAndHelpLineS
     v.fullScreen = 0;
     putFile(iniPath(), config::formatSettings(v).toStdString());
     ASSERT_TRUE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().zipCommentDir, "c:\\tolvane\\");
+    EXPECT_EQ(core::G().settings.zipCommentDir, "c:\\tolvane\\");
     EXPECT_EQ(hidden, 0);
-    EXPECT_TRUE(config::configDialog().Check3D2->isChecked());
-    EXPECT_FALSE(config::configDialog().Check3D1->isChecked());
+    EXPECT_EQ(core::settings().helpLine, 1);
+    EXPECT_EQ(core::settings().fullScreen, 0);
 }
 
 TEST_F(SettingsFile, WriteReplacesTheWholeFile) {
@@ -143,7 +143,7 @@ TEST_F(SettingsFile, WhatIsNoRegularFileIsTheFirstRun) {
         int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
     })) << "a FIFO as settings file stopped the start";
-    EXPECT_EQ(core::G().pkzipDir, "c:\\");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\");
 
     // A link to a device that never ends: refused before anything is read. (Were it read, the
     // address-space limit would end the reading with an error instead of the machine's memory.)
@@ -166,7 +166,7 @@ TEST_F(SettingsFile, WhatIsNoRegularFileIsTheFirstRun) {
     std::filesystem::remove(iniPath());
     std::filesystem::create_directory(iniPath());
     EXPECT_FALSE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().compressionLevel, 3);
+    EXPECT_EQ(core::G().settings.compression, 3);
 }
 
 TEST_F(SettingsFile, OnlyAFileOfASettingsFilesSizeIsRead) {
@@ -177,11 +177,11 @@ TEST_F(SettingsFile, OnlyAFileOfASettingsFilesSizeIsRead) {
     std::filesystem::remove(iniPath());
     std::filesystem::create_symlink("mine.ini", iniPath());
     EXPECT_TRUE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\pkzip\\");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\pkzip\\");
 
     core::ResetProgramState();
     core::InitStartupState();
     putFile(iniPath(), text + std::string(1 << 20, ' '));
     EXPECT_FALSE(config::LoadSettingsFile());
-    EXPECT_EQ(core::G().pkzipDir, "c:\\");
+    EXPECT_EQ(core::G().settings.pkzipDir, "c:\\");
 }

@@ -3,7 +3,7 @@
 
 #include <QByteArrayList>
 
-#include "config/freeformat.h"
+#include "core/freeformat.h"
 #include "config/settings.h"
 
 using config::SettingsValues;
@@ -110,10 +110,10 @@ TEST(SettingsFormat, ValuesWithDoubleQuotesSurvive) {
         QByteArray line;   // as written
     };
     const Case cases[] = {
-        {"\"d:\\My Tools\\edit.exe\" %1", "\"\"\"d:\\My Tools\\edit.exe\"\" %1\""},
-        {"c:\\ed.exe \"a,b\"", "\"c:\\ed.exe \"\"a,b\"\"\""},
-        {"c:\\ed.exe \"x\"", "c:\\ed.exe \"x\""},
-        {"\"", "\"\"\"\""},
+        {.value = "\"d:\\My Tools\\edit.exe\" %1", .line = "\"\"\"d:\\My Tools\\edit.exe\"\" %1\""},
+        {.value = "c:\\ed.exe \"a,b\"", .line = "\"c:\\ed.exe \"\"a,b\"\"\""},
+        {.value = "c:\\ed.exe \"x\"", .line = "c:\\ed.exe \"x\""},
+        {.value = "\"", .line = "\"\"\"\""},
     };
     for (const Case& c : cases) {
         SettingsValues v = sample();
@@ -166,21 +166,24 @@ TEST(SettingsFormat, CommaSplitsValuesAndShortFilesAreRefused) {
 TEST(SettingsFormat, NumbersAreSixteenBitIntegers) {
     struct Case { const char* item; std::optional<int> value; };
     const Case cases[] = {
-        {" 3 ", 3}, {"3", 3}, {"", 0}, {"  ", 0}, {"-1", -1}, {"+2", 2}, {"7x", 7},
-        {"x", 0}, {"32767", 32767}, {"-32768", -32768}, {"32768", std::nullopt},
-        {"99999999999999", std::nullopt},
+        {.item = " 3 ", .value = 3}, {.item = "3", .value = 3}, {.item = "",
+         .value = 0}, {.item = "  ", .value = 0}, {.item = "-1", .value = -1}, {.item = "+2",
+         .value = 2}, {.item = "7x", .value = 7},
+        {.item = "x", .value = 0}, {.item = "32767", .value = 32767}, {.item = "-32768",
+         .value = -32768}, {.item = "32768", .value = std::nullopt},
+        {.item = "99999999999999", .value = std::nullopt},
     };
     for (const auto& c : cases) {
-        config::FreeFormatReader in(QByteArray(c.item) + "\r\n");
+        core::FreeFormatReader in(QByteArray(c.item) + "\r\n");
         EXPECT_EQ(in.nextInteger(), c.value) << '"' << c.item << '"';
     }
-    EXPECT_EQ(config::freeFormatNumber(3), " 3 ");
-    EXPECT_EQ(config::freeFormatNumber(0), " 0 ");
-    EXPECT_EQ(config::freeFormatNumber(-2), "-2 ");
+    EXPECT_EQ(core::freeFormatNumber(3), " 3 ");
+    EXPECT_EQ(core::freeFormatNumber(0), " 0 ");
+    EXPECT_EQ(core::freeFormatNumber(-2), "-2 ");
 }
 
 TEST(FreeFormatReader, ItemsAndDelimiters) {
-    config::FreeFormatReader in("a,b\r\n\r\n  \"x, y\"z,last\r\n\"open\r\ntail ");
+    core::FreeFormatReader in("a,b\r\n\r\n  \"x, y\"z,last\r\n\"open\r\ntail ");
     const char* expected[] = {"a", "b", "", "x, y", "last", "open", "tail "};
     for (const char* e : expected) {
         auto item = in.nextText();

@@ -1,9 +1,14 @@
 // The form base.
 #include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "controls/basic.h"
@@ -29,6 +34,43 @@ public:
     CommandButton* cancel;
     static inline int built = 0;
 };
+
+TEST(CenterWidget, IntegerDivisionMayGoNegative) {
+    const int sw = plat::screenWidthPixels(), sh = plat::screenHeightPixels();
+    QWidget w;
+    w.resize(301, 200);
+    controls::centerWidget(&w);
+    EXPECT_EQ(w.pos(), QPoint((sw - 301) / 2, (sh - 200) / 2));
+    EXPECT_EQ(w.size(), QSize(301, 200));
+
+    w.resize(sw + 201, sh + 100);   // larger than the screen
+    controls::centerWidget(&w);
+    EXPECT_EQ(w.pos(), QPoint(-100, -50));   // -201 / 2 truncates to -100
+    EXPECT_EQ(w.size(), QSize(sw + 201, sh + 100));
+}
+
+TEST(TrimSystemMenuFunction, OnlyMovingAndClosing) {
+    QDialog plain;
+    plain.resize(320, 240);
+    controls::trimSystemMenu(&plain);
+    const Qt::WindowFlags f = plain.windowFlags();
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(f & Qt::WindowTitleHint);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(plain.windowType(), Qt::Dialog);
+    EXPECT_EQ(plain.minimumSize(), QSize(320, 240));
+    EXPECT_EQ(plain.maximumSize(), QSize(320, 240));
+
+    QDialog laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    layout->addWidget(new QLabel("text"));
+    laidOut.show();
+    controls::trimSystemMenu(&laidOut);
+    EXPECT_TRUE(laidOut.isVisible());
+    EXPECT_EQ(laidOut.minimumSize(), laidOut.maximumSize());
+    EXPECT_FALSE(laidOut.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
 
 }  // namespace
 
@@ -182,10 +224,14 @@ TEST(FormTest, EachFrameOffersItsButtonsOnly) {
         bool title, close, minimise;
     };
     const Case cases[] = {
-        {Frame::Close, Qt::Dialog, true, true, false},
-        {Frame::NoButtons, Qt::Dialog, true, false, false},
-        {Frame::MinimiseAndClose, Qt::Window, true, true, true},
-        {Frame::None, Qt::Dialog, false, false, false},
+        {.frame = Frame::Close, .type = Qt::Dialog, .title = true, .close = true,
+         .minimise = false},
+        {.frame = Frame::NoButtons, .type = Qt::Dialog, .title = true, .close = false,
+         .minimise = false},
+        {.frame = Frame::MinimiseAndClose, .type = Qt::Window, .title = true, .close = true,
+         .minimise = true},
+        {.frame = Frame::None, .type = Qt::Dialog, .title = false, .close = false,
+         .minimise = false},
     };
     for (const Case& c : cases) {
         Form f;
@@ -237,6 +283,31 @@ TEST(FormTest, InstanceIsBuiltOnceUntilUnloaded) {
     instance<Dialog>();
     EXPECT_EQ(Dialog::built, 2);
     unload<Dialog>();
+}
+
+TEST(FormTest, UnloadAllDestroysEveryBuiltWindowTheLatestFirst) {
+    static std::vector<int> destroyedOrder;
+    destroyedOrder.clear();
+    struct First : Form {
+        ~First() override { destroyedOrder.push_back(1); }
+    };
+    struct Second : Form {
+        ~Second() override { destroyedOrder.push_back(2); }
+    };
+    instance<First>();
+    instance<Second>();
+    unload<Dialog>();   // one already gone does not matter
+    instance<Dialog>();
+    unload<Dialog>();
+    unloadAll();
+    EXPECT_EQ(destroyedOrder, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(isLoaded<First>());
+    EXPECT_FALSE(isLoaded<Second>());
+    Dialog::built = 0;
+    instance<Dialog>();
+    EXPECT_EQ(Dialog::built, 1);   // built anew
+    unloadAll();
+    EXPECT_FALSE(isLoaded<Dialog>());
 }
 
 TEST(FormTest, ActivatedEachTimeTheFormBecomesActive) {

@@ -270,14 +270,14 @@ TEST(BackupStatus, EveryRowAndOneOutside) {
     for (const auto& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.expect(plat::IDOK);
-        core::reportBackupStatus(r.code, "B.ZIP");
+        core::PresentOutcome({core::JobOutcome::Kind::Done, r.code}, core::backupPresentation("B.ZIP"));
         ASSERT_EQ(boxes.boxes().size(), 1u) << r.code;
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), r.text) << r.code;
         EXPECT_EQ(boxes.boxes()[0].style, r.style) << r.code;
         EXPECT_EQ(boxes.boxes()[0].title, "Tolvane") << r.code;
     }
     testsupport::ScriptedMessageBoxes none;
-    core::reportBackupStatus(0, "B.ZIP");
+    core::PresentOutcome({core::JobOutcome::Kind::Done, 0}, core::backupPresentation("B.ZIP"));
     EXPECT_TRUE(none.boxes().empty());
 }
 
@@ -321,43 +321,30 @@ TEST(BackupCleanup, AskedOnlyWhereTheyApply) {
 class BackupJobRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::path stub = plat::binDir() / "tvn_backup_stub";
+        fs::path stub = plat::binDir() / "tvn_fake_archiver";
         if (!fs::exists(plat::binDir() / "tvndexin") || !fs::exists(stub))
             GTEST_SKIP() << "tvndexin or the stub is not built";
         prefix_ = std::make_unique<testsupport::TempPrefix>();
         core::ResetProgramState();
         core::InitStartupState();
         prefix_->writeFile("drive_c/windows/tvndexin.pif", "window=none\n");
-        fs::create_directories(prefix_->driveC() / "stub");
-        fs::create_symlink(stub, prefix_->driveC() / "stub" / "pkzip.exe");
-        core::G().pkzipDir = "c:\\stub\\";
-        log_ = prefix_->root() / "stub.log";
-        setenv("TVN_STUB_LOG", log_.c_str(), 1);
+        core::G().settings.pkzipDir = QString::fromStdString(prefix_->useFakeArchiver({"pkzip.exe"}));
         fs::create_directories(prefix_->driveC() / "src");
         prefix_->writeFile("drive_c/src/a.txt", "a");
     }
-    void TearDown() override {
-        unsetenv("TVN_STUB_LOG");
-        unsetenv("TVN_STUB_EXIT");
-        unsetenv("TVN_STUB_STDIN");
-        prefix_.reset();
-    }
-    std::string logText() const {
-        std::ifstream f(log_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), {});
-    }
+    void TearDown() override { prefix_.reset(); }   // the prefix clears TVN_FAKE_*
+    std::string logText() const { return prefix_->fakeLog(); }
     BackupInputs inputs() const {
         BackupInputs in = plain();
         in.sourceDir = in.fileListDir = "c:\\src";
         return in;
     }
     std::unique_ptr<testsupport::TempPrefix> prefix_;
-    fs::path log_;
 };
 
 TEST_F(BackupJobRun, StatusComesBackAndIsReported) {
     for (int code : {0, 1, 14, 18}) {
-        setenv("TVN_STUB_EXIT", std::to_string(code).c_str(), 1);
+        setenv("TVN_FAKE_EXIT", std::to_string(code).c_str(), 1);
         testsupport::ScriptedMessageBoxes boxes;
         if (code != 0) boxes.expect(plat::IDOK);
         int status = -1;
@@ -371,12 +358,12 @@ TEST_F(BackupJobRun, StatusComesBackAndIsReported) {
         EXPECT_EQ(core::G().jobBusy, 0);
     }
     // The stand-in ran in the source directory with the composed argument string.
-    EXPECT_EQ(logText(), " - c:\\BACKUP.ZIP c:*.*\n");
+    EXPECT_EQ(logText(), " - c:\\BACKUP.ZIP c:*.*");
     EXPECT_EQ(plat::DosWorld::instance().currentDirectory(), "c:\\src");
 }
 
 TEST_F(BackupJobRun, CommentReachesStandardInput) {
-    setenv("TVN_STUB_STDIN", "1", 1);
+    setenv("TVN_FAKE_STDIN", "1", 1);
     prefix_->writeFile("drive_c/src/my note.txt", "hello\r\nworld\r\n");
     BackupInputs in = inputs();
     in.commentChecked = true;
@@ -398,14 +385,14 @@ TEST_F(BackupJobRun, ListFileModeWritesTheListAndStopsWhenNothingIsSelected) {
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, "No files selected for backup.");
         EXPECT_EQ(boxes.boxes()[0].style, 64);
-        EXPECT_FALSE(fs::exists(log_));
+        EXPECT_FALSE(prefix_->fakeRan());
     }
     in.fileEntries = {"a.txt"};
     in.fileSelected = {true};
     in.selectionCounter = "1 files selected.";
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_EQ(core::runBackupJob(in), core::BackupRunResult::Ran);
-    EXPECT_EQ(logText(), " -P c:\\BACKUP.ZIP @c:\\tvn.tmp\n");
+    EXPECT_EQ(logText(), " -P c:\\BACKUP.ZIP @c:\\tvn.tmp");
     std::ifstream f(prefix_->driveC() / "tvn.tmp", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "a.txt\r\n");
 }

@@ -36,8 +36,8 @@ protected:
 
 using ZipCommandLine = StateReset;
 
-core::ZipRestoreOptions zipOptions() {
-    core::ZipRestoreOptions o;
+core::RestoreOptions zipOptions() {
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\arc");
     o.archiveName = QStringLiteral("a.zip");
     o.destinationDir = QStringLiteral("c:\\dest");
@@ -47,56 +47,59 @@ core::ZipRestoreOptions zipOptions() {
 TEST_F(ZipCommandLine, OptionCombinations) {
     struct Case {
         const char* what;
-        void (*change)(core::ZipRestoreOptions&);
+        void (*change)(core::RestoreOptions&);
         const char* line;
     };
     const Case cases[] = {
-        {"initial state, no password", [](core::ZipRestoreOptions&) {},
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"no subdirectories", [](core::ZipRestoreOptions& o) { o.toSubdirs = false; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"overwrite without subdirectories",
-         [](core::ZipRestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -o c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"overwrite with subdirectories", [](core::ZipRestoreOptions& o) { o.overwrite = true; },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -do c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
-        {"newer, password, sort in this order",
-         [](core::ZipRestoreOptions& o) {
+        {.what = "initial state, no password", .change = [](core::RestoreOptions&) {},
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "no subdirectories",
+         .change = [](core::RestoreOptions& o) { o.toSubdirs = false; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "overwrite without subdirectories",
+         .change = [](core::RestoreOptions& o) { o.toSubdirs = false; o.overwrite = true; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -o c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "overwrite with subdirectories",
+         .change = [](core::RestoreOptions& o) { o.overwrite = true; },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -do c:\\arc\\a.zip c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "newer, password, sort in this order",
+         .change = [](core::RestoreOptions& o) {
              o.onlyNewer = true;
              o.password = QStringLiteral("secret");
              o.sort = ZipSort::Checksum;
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -n -ssecret -ec c:\\arc\\a.zip c:\\dest\\ \" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -n -ssecret -ec c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
-        {"directories already ending in a backslash",
-         [](core::ZipRestoreOptions& o) {
+        {.what = "directories already ending in a backslash",
+         .change = [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("a:\\");
              o.destinationDir = QStringLiteral("c:\\");
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d a:\\a.zip c:\\ \" c:\\tolvane.res"},
-        {"password with a blank is quoted like a name",
-         [](core::ZipRestoreOptions& o) { o.password = QStringLiteral("my pass"); },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -s\\\"my pass\\\" c:\\arc\\a.zip c:\\dest\\ \" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d a:\\a.zip c:\\ \" c:\\tolvane.res"},
+        {.what = "password with a blank is quoted like a name",
+         .change = [](core::RestoreOptions& o) { o.password = QStringLiteral("my pass"); },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d -s\\\"my pass\\\" c:\\arc\\a.zip c:\\dest\\ \" "
          "c:\\tolvane.res"},
-        {"names with blanks",
-         [](core::ZipRestoreOptions& o) {
+        {.what = "names with blanks",
+         .change = [](core::RestoreOptions& o) {
              o.sourceDir = QStringLiteral("c:\\My Files");
              o.archiveName = QStringLiteral("old one.zip");
              o.destinationDir = QStringLiteral("c:\\new dir\\");
          },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d \\\"c:\\My Files\\old one.zip\\\" "
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d \\\"c:\\My Files\\old one.zip\\\" "
          "\\\"c:\\new dir\\\\\\\" \" c:\\tolvane.res"},
-        {"empty archive name is passed on", [](core::ZipRestoreOptions& o) { o.archiveName.clear(); },
-         "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\ c:\\dest\\ \" c:\\tolvane.res"},
+        {.what = "empty archive name is passed on",
+         .change = [](core::RestoreOptions& o) { o.archiveName.clear(); },
+         .line = "c:\\tolvane\\tvndexin c:\\pkunzip.exe \" -d c:\\arc\\ c:\\dest\\ \" c:\\tolvane.res"},
     };
     for (const Case& c : cases) {
-        core::ZipRestoreOptions o = zipOptions();
+        core::RestoreOptions o = zipOptions();
         c.change(o);
         EXPECT_EQ(core::TvndexinCommandLine(core::ZipRestoreJob(o)), QString::fromUtf8(c.line))
             << c.what;
     }
     // The configured PKUNZIP directory is put in front of the program name.
-    core::G().pkunzipDir = QStringLiteral("d:\\tools\\");
+    core::G().settings.pkunzipDir = QStringLiteral("d:\\tools\\");
     EXPECT_TRUE(core::TvndexinCommandLine(core::ZipRestoreJob(zipOptions()))
                     .startsWith("c:\\tolvane\\tvndexin d:\\tools\\pkunzip.exe \""));
 }
@@ -121,7 +124,7 @@ std::vector<std::string> dosProgramArguments(const QString& commandLine) {
 }
 
 TEST_F(ZipCommandLine, NamesAndPasswordsReachTheArchiverWhole) {
-    core::ZipRestoreOptions o = zipOptions();
+    core::RestoreOptions o = zipOptions();
     o.sourceDir = QStringLiteral("c:\\My Files\\");
     o.archiveName = QStringLiteral("x -o.zip");
     o.destinationDir = QStringLiteral("c:\\to \"here\"");
@@ -136,7 +139,7 @@ TEST_F(ZipCommandLine, NamesAndPasswordsReachTheArchiverWhole) {
 using ArjLhaCommandLine = StateReset;
 
 TEST_F(ArjLhaCommandLine, Arj) {
-    core::ArjRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\arc");
     o.archiveName = QStringLiteral("a.arj");
     o.destinationDir = QStringLiteral("c:\\dest\\");
@@ -145,19 +148,17 @@ TEST_F(ArjLhaCommandLine, Arj) {
     o.onlyNewer = true;
     o.toSubdirs = false;
     o.password = QStringLiteral("pw");
-    core::G().arjDir = QStringLiteral("c:\\arj\\");
+    core::G().settings.arjDir = QStringLiteral("c:\\arj\\");
     EXPECT_EQ(core::TvndexinCommandLine(core::ArjRestoreJob(o)),
               "c:\\tolvane\\tvndexin c:\\arj\\arj.exe \"e -gpw -u c:\\arc\\a.arj c:\\dest\\ \" "
               "c:\\tolvane.res");
     o.password = QStringLiteral("two words");
     const std::vector<std::string> expected{"e", "-gtwo words", "-u", "c:\\arc\\a.arj", "c:\\dest\\"};
     EXPECT_EQ(dosProgramArguments(core::TvndexinCommandLine(core::ArjRestoreJob(o))), expected);
-    // The ARJ panel has failure messages of its own.
-    EXPECT_EQ(core::ArjRestoreJob(o).onFailure, core::JobSpec::OnFailure::Silent);
 }
 
 TEST_F(ArjLhaCommandLine, Lha) {
-    core::LhaRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("a.lzh");
     o.destinationDir = QStringLiteral("c:\\dest");
@@ -168,7 +169,6 @@ TEST_F(ArjLhaCommandLine, Lha) {
     EXPECT_EQ(core::TvndexinCommandLine(core::LhaRestoreJob(o)),
               "c:\\tolvane\\tvndexin c:\\lha.exe \"e c:\\a.lzh \\\"c:\\two words\\\\\\\" \" "
               "c:\\tolvane.res");
-    EXPECT_EQ(core::LhaRestoreJob(o).onFailure, core::JobSpec::OnFailure::BeepAndMessage);
 }
 
 // --- exit tables, driven by a stand-in that ends with a chosen code ------------------------
@@ -179,35 +179,22 @@ protected:
         core::ResetProgramState();
         core::InitStartupState();
         std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
-        fs::path dir = prefix_.driveC() / "fake";
-        fs::create_directories(dir);
-        for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
-        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
-        setenv("TVN_RESTORE_LOG", (prefix_.root() / "fake.log").c_str(), 1);
+        const QString dir = QString::fromStdString(prefix_.useFakeArchiver({"pkunzip", "arj", "lha"}));
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = dir;
     }
-    void TearDown() override {
-        unsetenv("TVN_RESTORE_EXIT");
-        unsetenv("TVN_RESTORE_LOG");
-        core::ResetProgramState();
-    }
+    void TearDown() override { core::ResetProgramState(); }   // the prefix clears TVN_FAKE_*
 
     // Runs the job with the stand-in ending as `how` ("" = stand-in missing) and returns the code.
     int run(core::JobSpec spec, const std::string& how) {
         if (how.empty()) spec.dosProgramDir = QStringLiteral("c:\\none\\");
-        else setenv("TVN_RESTORE_EXIT", how.c_str(), 1);
-        core::JobResult r = core::RunDosJob(spec);
+        else setenv("TVN_FAKE_EXIT", how.c_str(), 1);
+        const core::JobOutcome r = core::RunJob(spec);
         EXPECT_TRUE(r.done());
         EXPECT_FALSE(fs::exists(prefix_.driveC() / "tolvane.res"));
         return r.code;
     }
 
-    std::string log() const {
-        std::ifstream in(prefix_.root() / "fake.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string log() const { return prefix_.fakeLog(); }
 
     struct Row {
         std::string how;     // how the stand-in ends
@@ -226,23 +213,25 @@ const char* const kWarning =
 
 TEST_F(RestoreTables, Pkunzip) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"1", 1, kWarning, 48, "PKZIP warning:"},
-        {"2", 2, "Error in ZIP file. Use Zelkora!", 48},
-        {"3", 3, "Error in ZIP file. Use Zelkora!", 48},
-        {"50", 50, "Disk full!", 48},
-        {"9", 9, "File not found!", 48},
-        {"11", 11, "No files restored. The archive might be password protected!", 48},
-        {"", 345, "Can not find PKUNZIP.EXE! Configure program.", 64},
-        {"51", 51, "Unexpected EOF in ZIP file!", 48},
-        {"255", 255, "Interrupted by user!", 64},
-        {"4", 4, "Insufficient memory!", 48},
-        {"8", 8, "Insufficient memory!", 48},
-        {"10", 10, "An error occured!", 48},
-        {"12", 12, "An error occured!", 48},
-        {"ctrl-c", 256, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "1", .code = 1, .text = kWarning, .style = 48, .title = "PKZIP warning:"},
+        {.how = "2", .code = 2, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+        {.how = "3", .code = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+        {.how = "50", .code = 50, .text = "Disk full!", .style = 48},
+        {.how = "9", .code = 9, .text = "File not found!", .style = 48},
+        {.how = "11", .code = 11,
+         .text = "No files restored. The archive might be password protected!", .style = 48},
+        {.how = "", .code = 345, .text = "Can not find PKUNZIP.EXE! Configure program.",
+         .style = 64},
+        {.how = "51", .code = 51, .text = "Unexpected EOF in ZIP file!", .style = 48},
+        {.how = "255", .code = 255, .text = "Interrupted by user!", .style = 64},
+        {.how = "4", .code = 4, .text = "Insufficient memory!", .style = 48},
+        {.how = "8", .code = 8, .text = "Insufficient memory!", .style = 48},
+        {.how = "10", .code = 10, .text = "An error occured!", .style = 48},
+        {.how = "12", .code = 12, .text = "An error occured!", .style = 48},
+        {.how = "ctrl-c", .code = 256, .text = "An error occured!", .style = 48},
     };
-    core::ZipRestoreOptions o = zipOptions();
+    core::RestoreOptions o = zipOptions();
     for (const Row& r : rows) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
@@ -261,20 +250,20 @@ TEST_F(RestoreTables, Pkunzip) {
 
 TEST_F(RestoreTables, Arj) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"ctrl-c", 256, "Interrupded by user.", 64},
-        {"1", 1, "No files restored.", 48},
-        {"6", 6, "Can not find My Old.ARJ", 64},
-        {"3", 3, "CRC error in ARJ file", 48},
-        {"", 345, "ARJ.EXE not found. Configure program.", 0},
-        {"5", 5, "Disk full.", 48},
-        {"critical", 512, "Disk write protected", 64},
-        {"2", 2, "An error occured!", 48},
-        {"4", 4, "An error occured!", 48},
-        {"7", 7, "An error occured!", 48},
-        {"255", 255, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "ctrl-c", .code = 256, .text = "Interrupded by user.", .style = 64},
+        {.how = "1", .code = 1, .text = "No files restored.", .style = 48},
+        {.how = "6", .code = 6, .text = "Can not find My Old.ARJ", .style = 64},
+        {.how = "3", .code = 3, .text = "CRC error in ARJ file", .style = 48},
+        {.how = "", .code = 345, .text = "ARJ.EXE not found. Configure program.", .style = 0},
+        {.how = "5", .code = 5, .text = "Disk full.", .style = 48},
+        {.how = "critical", .code = 512, .text = "Disk write protected", .style = 64},
+        {.how = "2", .code = 2, .text = "An error occured!", .style = 48},
+        {.how = "4", .code = 4, .text = "An error occured!", .style = 48},
+        {.how = "7", .code = 7, .text = "An error occured!", .style = 48},
+        {.how = "255", .code = 255, .text = "An error occured!", .style = 48},
     };
-    core::ArjRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("My Old.ARJ");
     o.destinationDir = QStringLiteral("c:\\");
@@ -283,7 +272,7 @@ TEST_F(RestoreTables, Arj) {
         boxes.allowAll();
         const int code = run(core::ArjRestoreJob(o), r.how);
         EXPECT_EQ(code, r.code) << r.how;
-        core::ShowArjRestoreResult(code, o.archiveName);
+        core::ShowExitMessage(core::ArjRestoreTable(), code, QString(), o.archiveName);
         ASSERT_EQ(boxes.boxes().size(), r.text ? 1u : 0u) << r.how;
         if (!r.text) continue;
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), std::string(r.text)) << r.how;
@@ -295,15 +284,15 @@ TEST_F(RestoreTables, Arj) {
 
 TEST_F(RestoreTables, Lha) {
     const Row rows[] = {
-        {"0", 0, nullptr, 0},
-        {"2", 2, "Error in LZH file!", 48},
-        {"1", 1, "Disk full, or CRC error in LZH file!", 48},
-        {"", 345, "Can not find LHA.EXE! Configure program.", 64},
-        {"critical", 512, "Disk write protected.", 64},
-        {"3", 3, "An error occured!", 48},
-        {"ctrl-c", 256, "An error occured!", 48},
+        {.how = "0", .code = 0, .text = nullptr, .style = 0},
+        {.how = "2", .code = 2, .text = "Error in LZH file!", .style = 48},
+        {.how = "1", .code = 1, .text = "Disk full, or CRC error in LZH file!", .style = 48},
+        {.how = "", .code = 345, .text = "Can not find LHA.EXE! Configure program.", .style = 64},
+        {.how = "critical", .code = 512, .text = "Disk write protected.", .style = 64},
+        {.how = "3", .code = 3, .text = "An error occured!", .style = 48},
+        {.how = "ctrl-c", .code = 256, .text = "An error occured!", .style = 48},
     };
-    core::LhaRestoreOptions o;
+    core::RestoreOptions o;
     o.sourceDir = QStringLiteral("c:\\");
     o.archiveName = QStringLiteral("a.lzh");
     o.destinationDir = QStringLiteral("c:\\");
@@ -329,10 +318,14 @@ TEST(RestoreQuestions, WildcardNames) {
         bool zip, arj, lzh;
     };
     const Case cases[] = {
-        {"*.zip", true, false, false}, {"*.ZIP", true, false, false}, {"*.Zip", true, false, false},
-        {"*.a*", false, true, false},  {"*.A*", false, true, false},  {"*.lzh", false, false, true},
-        {"*.LZH", false, false, true}, {"a.zip", false, false, false}, {"*.zip ", false, false, false},
-        {"*.arj", false, false, false}, {"", false, false, false},    {"*.*", false, false, false},
+        {.name = "*.zip", .zip = true, .arj = false, .lzh = false}, {.name = "*.ZIP", .zip = true,
+         .arj = false, .lzh = false}, {.name = "*.Zip", .zip = true, .arj = false, .lzh = false},
+        {.name = "*.a*", .zip = false, .arj = true, .lzh = false},  {.name = "*.A*", .zip = false,
+         .arj = true, .lzh = false},  {.name = "*.lzh", .zip = false, .arj = false, .lzh = true},
+        {.name = "*.LZH", .zip = false, .arj = false, .lzh = true}, {.name = "a.zip", .zip = false,
+         .arj = false, .lzh = false}, {.name = "*.zip ", .zip = false, .arj = false, .lzh = false},
+        {.name = "*.arj", .zip = false, .arj = false, .lzh = false}, {.name = "", .zip = false,
+         .arj = false, .lzh = false},    {.name = "*.*", .zip = false, .arj = false, .lzh = false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(core::IsAllZipName(c.name), c.zip) << c.name;

@@ -30,16 +30,16 @@ TEST_F(DriveFree, UnitsAndLocaleFormat) {
         const char* de;
     };
     const Case cases[] = {
-        {2500000, "2.50 Mb free", "2,50 Mb free"},
-        {999999, "1,000.00 kb free", "1.000,00 kb free"},
-        {1000000, "1.00 Mb free", "1,00 Mb free"},
-        {1234567, "1.23 Mb free", "1,23 Mb free"},
-        {1000, "1.00 kb free", "1,00 kb free"},
-        {999, "999 bytes free", "999 bytes free"},
-        {0, "0 bytes free", "0 bytes free"},
-        {-1, "? Mb free", "? Mb free"},
+        {.bytes = 2500000, .us = "2.50 Mb free", .de = "2,50 Mb free"},
+        {.bytes = 999999, .us = "1,000.00 kb free", .de = "1.000,00 kb free"},
+        {.bytes = 1000000, .us = "1.00 Mb free", .de = "1,00 Mb free"},
+        {.bytes = 1234567, .us = "1.23 Mb free", .de = "1,23 Mb free"},
+        {.bytes = 1000, .us = "1.00 kb free", .de = "1,00 kb free"},
+        {.bytes = 999, .us = "999 bytes free", .de = "999 bytes free"},
+        {.bytes = 0, .us = "0 bytes free", .de = "0 bytes free"},
+        {.bytes = -1, .us = "? Mb free", .de = "? Mb free"},
         // Beyond 32 bits: a 5 TB disk.
-        {5000000000000LL, "5,000,000.00 Mb free", "5.000.000,00 Mb free"},
+        {.bytes = 5000000000000LL, .us = "5,000,000.00 Mb free", .de = "5.000.000,00 Mb free"},
     };
     for (const auto& c : cases) {
         bytes = c.bytes;
@@ -54,8 +54,11 @@ TEST_F(DriveFree, DriveNumberOfTheFirstCharacter) {
         const char* text;
         int drive;
     };
-    const Case cases[] = {{"a:", 1}, {"A:\\x", 1}, {"c:\\", 3}, {"Z", 26}, {"1abc", 0},
-                          {"", 0},   {"\\dir", 0}, {"\u00e9", 0}};
+    const Case cases[] = {{.text = "a:", .drive = 1}, {.text = "A:\\x",
+    .drive = 1}, {.text = "c:\\", .drive = 3}, {.text = "Z", .drive = 26}, {.text = "1abc",
+    .drive = 0},
+                          {.text = "", .drive = 0},   {.text = "\\dir",
+                           .drive = 0}, {.text = "\u00e9", .drive = 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(core::DriveNumber(QString::fromUtf8(c.text)), c.drive) << c.text;
         core::DriveFreeText(QString::fromUtf8(c.text));

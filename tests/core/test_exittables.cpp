@@ -1,4 +1,4 @@
-// Exit tables as data, ReportZipResult row by row, and the fixed archiver messages.
+// Exit tables as data, PKZIP's result table presented row by row, and the fixed archiver messages.
 #include <QStringList>
 #include <filesystem>
 
@@ -29,7 +29,8 @@ TEST(ExitTable, RowsInOrderThenTheOtherRow) {
         {.low = 10, .high = 10, .then = core::Then::Close, .show = [] { ++shown; }},
         {.low = 11, .high = 11, .text = "caller", .style = 0, .callerTitle = true},
     };
-    static constexpr core::ExitTable table{rows, {.text = "other", .style = 48, .then = core::Then::Stop}};
+    static constexpr core::ExitTable table{rows, {.text = "other", .style = 48,
+    .then = core::Then::Stop}};
 
     struct Case {
         int code;
@@ -39,11 +40,18 @@ TEST(ExitTable, RowsInOrderThenTheOtherRow) {
         core::Then then;
     };
     const Case cases[] = {
-        {0, "zero", 64, "T0", core::Then::GoOn},     {1, nullptr, 0, "Tolvane", core::Then::GoOn},
-        {2, "two to five", 48, "Tolvane", core::Then::Stop}, {5, "two to five", 48, "Tolvane", core::Then::Stop},
-        {6, "never for five", 16, "Tolvane", core::Then::GoOn},
-        {11, "caller", 0, "Mine", core::Then::GoOn},
-        {-1, "other", 48, "Tolvane", core::Then::Stop},     {345, "other", 48, "Tolvane", core::Then::Stop},
+        {.code = 0, .text = "zero", .style = 64, .title = "T0",
+         .then = core::Then::GoOn},     {.code = 1, .text = nullptr, .style = 0,
+         .title = "Tolvane", .then = core::Then::GoOn},
+        {.code = 2, .text = "two to five", .style = 48, .title = "Tolvane",
+         .then = core::Then::Stop}, {.code = 5, .text = "two to five", .style = 48,
+         .title = "Tolvane", .then = core::Then::Stop},
+        {.code = 6, .text = "never for five", .style = 16, .title = "Tolvane",
+         .then = core::Then::GoOn},
+        {.code = 11, .text = "caller", .style = 0, .title = "Mine", .then = core::Then::GoOn},
+        {.code = -1, .text = "other", .style = 48, .title = "Tolvane",
+         .then = core::Then::Stop},     {.code = 345, .text = "other", .style = 48,
+         .title = "Tolvane", .then = core::Then::Stop},
     };
     for (const auto& c : cases) {
         testsupport::ScriptedMessageBoxes boxes;
@@ -65,6 +73,14 @@ TEST(ExitTable, RowsInOrderThenTheOtherRow) {
     EXPECT_EQ(&core::LookupExit(table, 77), &table.other);
 }
 
+// How the deletion of members shows PKZIP's result.
+core::JobPresentation zipResult(const char* title) {
+    core::JobPresentation how;
+    how.table = &core::ZipResultTable();
+    how.title = QString::fromUtf8(title);
+    return how;
+}
+
 class ReportZip : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,8 +89,6 @@ protected:
         previous = core::SetErrorBeepHandler(countBeep);
     }
     void TearDown() override { core::SetErrorBeepHandler(previous); }
-    void writeResult(const std::string& text) { prefix.writeFile("drive_c/tolvane.res", text); }
-    bool resultExists() const { return std::filesystem::exists(prefix.driveC() / "tolvane.res"); }
 
     testsupport::TempPrefix prefix;
     core::BeepHandler previous = nullptr;
@@ -88,50 +102,46 @@ TEST_F(ReportZip, EveryRowAndACodeOutsideAllRows) {
         const char* title;
     };
     const Case cases[] = {
-        {0, "OK!", 64, "Delete files"},
-        {2, "Error in ZIP file. Use Zelkora!", 48, "Tolvane"},
-        {3, "Error in ZIP file. Use Zelkora!", 48, "Tolvane"},
-        {21, kTooMany, 48, "Tolvane"},
-        {22, kTooMany, 48, "Tolvane"},
-        {14, "Disk full!", 48, "Tolvane"},
-        {15, "ZIP file is read-only!", 48, "Tolvane"},
-        {18, "Could not open ZIP file!", 48, "Tolvane"},
-        {345, "Could not find PKZIP.EXE. Configure program.", 64, "Tolvane"},
-        {255, "Interrupted by user!", 64, "Tolvane"},
-        {4, "Insufficient memory!", 64, "Tolvane"},
-        {11, "Insufficient memory!", 64, "Tolvane"},
-        {1, "An error occured!", 48, "Tolvane"},
-        {12, "An error occured!", 48, "Tolvane"},
-        {256, "An error occured!", 48, "Tolvane"},
+        {.code = 0, .text = "OK!", .style = 64, .title = "Delete files"},
+        {.code = 2, .text = "Error in ZIP file. Use Zelkora!", .style = 48, .title = "Tolvane"},
+        {.code = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48, .title = "Tolvane"},
+        {.code = 21, .text = kTooMany, .style = 48, .title = "Tolvane"},
+        {.code = 22, .text = kTooMany, .style = 48, .title = "Tolvane"},
+        {.code = 14, .text = "Disk full!", .style = 48, .title = "Tolvane"},
+        {.code = 15, .text = "ZIP file is read-only!", .style = 48, .title = "Tolvane"},
+        {.code = 18, .text = "Could not open ZIP file!", .style = 48, .title = "Tolvane"},
+        {.code = 345, .text = "Could not find PKZIP.EXE. Configure program.", .style = 64,
+         .title = "Tolvane"},
+        {.code = 255, .text = "Interrupted by user!", .style = 64, .title = "Tolvane"},
+        {.code = 4, .text = "Insufficient memory!", .style = 64, .title = "Tolvane"},
+        {.code = 11, .text = "Insufficient memory!", .style = 64, .title = "Tolvane"},
+        {.code = 1, .text = "An error occured!", .style = 48, .title = "Tolvane"},
+        {.code = 12, .text = "An error occured!", .style = 48, .title = "Tolvane"},
+        {.code = 256, .text = "An error occured!", .style = 48, .title = "Tolvane"},
     };
     for (const auto& c : cases) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
-        writeResult(std::to_string(c.code));
-        EXPECT_EQ(core::ReportZipResult("Delete files"), c.code);
+        EXPECT_EQ(core::PresentOutcome({core::JobOutcome::Kind::Done, c.code}, zipResult("Delete files")),
+                  core::Then::GoOn);
         ASSERT_EQ(boxes.boxes().size(), 1u) << c.code;
         EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(c.text)) << c.code;
         EXPECT_EQ(boxes.boxes()[0].style, c.style) << c.code;
         EXPECT_EQ(boxes.boxes()[0].title, c.title) << c.code;
-        EXPECT_FALSE(resultExists()) << c.code;
     }
     EXPECT_EQ(g_beeps, 0);
 }
 
-TEST_F(ReportZip, UnreadableResultBeepsShowsStartFailureAndDeletes) {
-    for (const char* text : {"", "junk", "70000"}) {
+TEST_F(ReportZip, UnreadableResultBeepsAndShowsStartFailure) {
+    for (const char* text : {"", "junk", "70000"})
+        EXPECT_EQ(core::ParseResultText(text), std::nullopt) << text;
+    for (auto kind : {core::JobOutcome::Kind::ResultUnreadable, core::JobOutcome::Kind::StartFailed}) {
         testsupport::ScriptedMessageBoxes boxes;
         boxes.allowAll();
-        writeResult(text);
-        EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
+        EXPECT_EQ(core::PresentOutcome({kind, -1}, zipResult("T")), core::Then::Stop);
         EXPECT_EQ(boxes.texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
-        EXPECT_FALSE(resultExists());
     }
-    EXPECT_EQ(g_beeps, 3);
-    testsupport::ScriptedMessageBoxes boxes;
-        boxes.allowAll();   // no file at all
-    EXPECT_EQ(core::ReportZipResult("T"), std::nullopt);
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(g_beeps, 2);
 }
 
 TEST(ArchiverMessages, TextsStylesAndTitles) {
@@ -149,13 +159,14 @@ TEST(ArchiverMessages, TextsStylesAndTitles) {
         const char* title;
     };
     const Expected expected[] = {
-        {kTooMany, 48, "Tolvane"},
-        {"Some files was allready existing on the destination path, or some of the files was "
+        {.text = kTooMany, .style = 48, .title = "Tolvane"},
+        {.text = "Some files was allready existing on the destination path, or some of the files was "
          "password protected or there was a CRC error in the ZIP file!",
-         48, "PKZIP warning:"},
-        {"Cannot find PKUNZIP.EXE!\rConfigure program.", 64, "Tolvane"},
-        {"Shell already running.\rPlease wait to shell has finished", 64, "Tolvane"},
-        {"Not enough memory, or TVNDEXIN.EXE is missing!", 48, "Tolvane"},
+         .style = 48, .title = "PKZIP warning:"},
+        {.text = "Cannot find PKUNZIP.EXE!\rConfigure program.", .style = 64, .title = "Tolvane"},
+        {.text = "Shell already running.\rPlease wait to shell has finished", .style = 64,
+         .title = "Tolvane"},
+        {.text = "Not enough memory, or TVNDEXIN.EXE is missing!", .style = 48, .title = "Tolvane"},
     };
     ASSERT_EQ(boxes.boxes().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QStringList>
+#include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -25,13 +26,23 @@
 #include "support/temp_prefix.h"
 
 namespace fs = std::filesystem;
-using core::JobResult;
+using core::JobOutcome;
 using core::JobSpec;
 
 namespace {
 
 const QString kStartFailed = QStringLiteral("Not enough memory, or TVNDEXIN.EXE is missing!");
 const QString kBusy = QStringLiteral("Shell already running.\rPlease wait to shell has finished");
+
+// The runner followed by the presenter without a table: what every caller does.
+JobOutcome runAndPresent(const JobSpec& spec,
+                         core::OnFailure onFailure = core::OnFailure::BeepAndMessage) {
+    const JobOutcome r = core::RunJob(spec);
+    core::JobPresentation how;
+    how.onFailure = onFailure;
+    core::PresentOutcome(r, how);
+    return r;
+}
 
 // --- composition -------------------------------------------------------------------------------
 
@@ -51,30 +62,31 @@ TEST(TvndexinCommandLine, WholeLines) {
     };
     const Case cases[] = {
         // backup without comment: the result file follows the quote directly
-        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
         // backup with comment: the comment file is the input file, then a blank
-        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:*.*", "c:\\comment.txt", true),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:*.*\"c:\\comment.txt c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:*.*", "c:\\comment.txt", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:*.*\"c:\\comment.txt c:\\tolvane.res"},
         // a restore spelled with a blank before the quote
-        {spec("c:\\arc\\", "arj.exe ", "x c:\\a.arj c:\\dest\\ ", "", true),
-         "c:\\tolvane\\tvndexin c:\\arc\\arj.exe \"x c:\\a.arj c:\\dest\\ \" c:\\tolvane.res"},
-        {spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
-         "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
-        {spec("c:\\", "pkzip.exe", "", "", true), "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
+        {.spec = spec("c:\\arc\\", "arj.exe ", "x c:\\a.arj c:\\dest\\ ", "", true),
+         .line = "c:\\tolvane\\tvndexin c:\\arc\\arj.exe \"x c:\\a.arj c:\\dest\\ \" c:\\tolvane.res"},
+        {.spec = spec("d:\\tools\\", "pkunzip  ", " -@c:\\tvn.tmp ", "", true),
+         .line = "c:\\tolvane\\tvndexin d:\\tools\\pkunzip  \" -@c:\\tvn.tmp \" c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "", "", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"\" c:\\tolvane.res"},
         // a program directory with a blank: that piece in double quotes, the caller's blanks
         // behind the file name outside them
-        {spec("c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
-         "c:\\tolvane\\tvndexin \"c:\\My Tools\\pkzip.exe\"\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
-        {spec("d:\\My Tools\\", "pkunzip  ", " -o c:\\a.zip c:\\dest ", "", true),
-         "c:\\tolvane\\tvndexin \"d:\\My Tools\\pkunzip\"  \" -o c:\\a.zip c:\\dest \" c:\\tolvane.res"},
-        {spec("c:\\tab\there\\", "arj.exe ", "x c:\\a.arj", "", true),
-         "c:\\tolvane\\tvndexin \"c:\\tab\there\\arj.exe\" \"x c:\\a.arj\" c:\\tolvane.res"},
+        {.spec = spec("c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "", false),
+         .line = "c:\\tolvane\\tvndexin \"c:\\My Tools\\pkzip.exe\"\"- c:\\a.zip c:*.*\"c:\\tolvane.res"},
+        {.spec = spec("d:\\My Tools\\", "pkunzip  ", " -o c:\\a.zip c:\\dest ", "", true),
+         .line = "c:\\tolvane\\tvndexin \"d:\\My Tools\\pkunzip\"  \" -o c:\\a.zip c:\\dest \" c:\\tolvane.res"},
+        {.spec = spec("c:\\tab\there\\", "arj.exe ", "x c:\\a.arj", "", true),
+         .line = "c:\\tolvane\\tvndexin \"c:\\tab\there\\arj.exe\" \"x c:\\a.arj\" c:\\tolvane.res"},
         // an argument string ending in a backslash: one blank keeps it from escaping the quote
-        {spec("c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "", false),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:docs\\ \"c:\\tolvane.res"},
-        {spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:\\docs\\\\", "c:\\comment.txt", true),
-         "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:\\docs\\\\ \"c:\\comment.txt c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "", false),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- c:\\a.zip c:docs\\ \"c:\\tolvane.res"},
+        {.spec = spec("c:\\", "pkzip.exe", "- -z c:\\a.zip c:\\docs\\\\", "c:\\comment.txt", true),
+         .line = "c:\\tolvane\\tvndexin c:\\pkzip.exe\"- -z c:\\a.zip c:\\docs\\\\ \"c:\\comment.txt c:\\tolvane.res"},
     };
     for (const auto& c : cases) EXPECT_EQ(core::TvndexinCommandLine("c:\\tolvane\\", c.spec), c.line);
 
@@ -116,16 +128,19 @@ TEST(TvndexinCommandLine, ProgramAndSpecificationReachTvndexinIntact) {
         std::vector<std::string> dosProgramSees;
     };
     const Case cases[] = {
-        {"c:\\My Tools\\", "pkzip.exe", "- c:\\a.zip c:*.*", "",
-         {"c:\\My Tools\\pkzip.exe", "- c:\\a.zip c:*.*", "c:\\tolvane.res"},
-         {"-", "c:\\a.zip", "c:*.*"}},
-        {"c:\\My  Tools\\", "pkunzip ", "-o c:\\a.zip", "",
-         {"c:\\My  Tools\\pkunzip", "-o c:\\a.zip", "c:\\tolvane.res"}, {"-o", "c:\\a.zip"}},
-        {"c:\\", "pkzip.exe", "- c:\\a.zip c:docs\\", "",
-         {"c:\\pkzip.exe", "- c:\\a.zip c:docs\\ ", "c:\\tolvane.res"}, {"-", "c:\\a.zip", "c:docs\\"}},
-        {"c:\\My Tools\\", "pkzip.exe", "- -z c:\\a.zip c:\\", "c:\\note.txt",
-         {"c:\\My Tools\\pkzip.exe", "- -z c:\\a.zip c:\\ ", "c:\\note.txt", "c:\\tolvane.res"},
-         {"-", "-z", "c:\\a.zip", "c:\\"}},
+        {.dir = "c:\\My Tools\\", .file = "pkzip.exe", .args = "- c:\\a.zip c:*.*", .input = "",
+         .tvndexinSees = {"c:\\My Tools\\pkzip.exe", "- c:\\a.zip c:*.*", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "c:\\a.zip", "c:*.*"}},
+        {.dir = "c:\\My  Tools\\", .file = "pkunzip ", .args = "-o c:\\a.zip", .input = "",
+         .tvndexinSees = {"c:\\My  Tools\\pkunzip", "-o c:\\a.zip", "c:\\tolvane.res"},
+         .dosProgramSees = {"-o", "c:\\a.zip"}},
+        {.dir = "c:\\", .file = "pkzip.exe", .args = "- c:\\a.zip c:docs\\", .input = "",
+         .tvndexinSees = {"c:\\pkzip.exe", "- c:\\a.zip c:docs\\ ", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "c:\\a.zip", "c:docs\\"}},
+        {.dir = "c:\\My Tools\\", .file = "pkzip.exe", .args = "- -z c:\\a.zip c:\\",
+         .input = "c:\\note.txt",
+         .tvndexinSees = {"c:\\My Tools\\pkzip.exe", "- -z c:\\a.zip c:\\ ", "c:\\note.txt", "c:\\tolvane.res"},
+         .dosProgramSees = {"-", "-z", "c:\\a.zip", "c:\\"}},
     };
     for (const auto& c : cases) {
         JobSpec s;
@@ -145,13 +160,15 @@ TEST(DosArg, NamesReachTheDosProgramAsOneArgument) {
         std::string asSeen;
     };
     const Case cases[] = {
-        {"c:\\My Files\\*.*", "c:\\My Files\\*.*"},
-        {"c:\\My Files\\", "c:\\My Files\\"},   // a trailing backslash before the closing quote
-        {"c:\\x -m", "c:\\x -m"},               // cannot add the switch -m
-        {"c:\\a\"b c", "c:\\a\"b c"},
-        {"c:\\q\"uote", "c:\\q\"uote"},         // a quote alone needs quoting as well
-        {"c:\\tab\there", "c:\\tab\there"},
-        {"c:\\back\\\\\" x", "c:\\back\\\\\" x"},
+        {.piece = "c:\\My Files\\*.*", .asSeen = "c:\\My Files\\*.*"},
+        {.piece = "c:\\My Files\\",
+         .asSeen = "c:\\My Files\\"},   // a trailing backslash before the closing quote
+        {.piece = "c:\\x -m", .asSeen = "c:\\x -m"},               // cannot add the switch -m
+        {.piece = "c:\\a\"b c", .asSeen = "c:\\a\"b c"},
+        {.piece = "c:\\q\"uote",
+         .asSeen = "c:\\q\"uote"},         // a quote alone needs quoting as well
+        {.piece = "c:\\tab\there", .asSeen = "c:\\tab\there"},
+        {.piece = "c:\\back\\\\\" x", .asSeen = "c:\\back\\\\\" x"},
     };
     for (const auto& c : cases) {
         JobSpec s;
@@ -172,12 +189,19 @@ TEST(ResultFile, FirstValueAsA16BitInteger) {
         std::optional<int> value;
     };
     const Case cases[] = {
-        {"0", 0},          {"11", 11},          {"345", 345},       {"256", 256},
-        {"  512", 512},    {"12\r\n", 12},      {"7,8", 7},         {"32767", 32767},
-        {"-32768", -32768}, {"-1", -1},         {"+5", 5},          {"9 \n", 9},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
-        {"32768", std::nullopt}, {"-32769", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"-", std::nullopt}, {"\n5", std::nullopt}, {"1 2", std::nullopt},
+        {.text = "0", .value = 0},          {.text = "11", .value = 11},          {.text = "345",
+         .value = 345},       {.text = "256", .value = 256},
+        {.text = "  512", .value = 512},    {.text = "12\r\n", .value = 12},      {.text = "7,8",
+         .value = 7},         {.text = "32767", .value = 32767},
+        {.text = "-32768", .value = -32768}, {.text = "-1", .value = -1},         {.text = "+5",
+         .value = 5},          {.text = "9 \n", .value = 9},
+        {.text = "", .value = std::nullopt}, {.text = "   ",
+         .value = std::nullopt}, {.text = "abc", .value = std::nullopt}, {.text = "12abc",
+         .value = std::nullopt},
+        {.text = "32768", .value = std::nullopt}, {.text = "-32769",
+         .value = std::nullopt}, {.text = "99999999999999999999", .value = std::nullopt},
+        {.text = "-", .value = std::nullopt}, {.text = "\n5",
+         .value = std::nullopt}, {.text = "1 2", .value = std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::ParseResultText(QByteArray(c.text)), c.value) << '"' << c.text << '"';
@@ -226,9 +250,10 @@ TEST_F(DosJob, RunsWaitsReadsTheCodeAndDeletesTheResultFile) {
         QString args;
         int code;
     };
-    const Case cases[] = {{"exit 0", 0}, {"exit 11", 11}, {"signal 2", 256}, {"critical 0", 512}};
+    const Case cases[] = {{.args = "exit 0", .code = 0}, {.args = "exit 11",
+    .code = 11}, {.args = "signal 2", .code = 256}, {.args = "critical 0", .code = 512}};
     for (const auto& c : cases) {
-        JobResult r = core::RunDosJob(job(c.args));
+        JobOutcome r = runAndPresent(job(c.args));
         ASSERT_TRUE(r.done()) << c.args.toStdString();
         EXPECT_EQ(r.code, c.code) << c.args.toStdString();
         EXPECT_FALSE(file("tolvane.res")) << c.args.toStdString();
@@ -238,7 +263,7 @@ TEST_F(DosJob, RunsWaitsReadsTheCodeAndDeletesTheResultFile) {
     // A missing DOS program: TVNDEXIN reports 345, which is the caller's to map.
     JobSpec missing = job("exit 0");
     missing.programFile = "nothere.exe";
-    JobResult r = core::RunDosJob(missing);
+    JobOutcome r = runAndPresent(missing);
     ASSERT_TRUE(r.done());
     EXPECT_EQ(r.code, 345);
     EXPECT_TRUE(boxes.boxes().empty());
@@ -248,7 +273,7 @@ TEST_F(DosJob, RunsWaitsReadsTheCodeAndDeletesTheResultFile) {
 TEST_F(DosJob, ResultFileStaysWhenTheCallerSaysSo) {
     JobSpec s = job("exit 11");
     s.deleteResult = false;
-    JobResult r = core::RunDosJob(s);
+    JobOutcome r = runAndPresent(s);
     ASSERT_TRUE(r.done());
     EXPECT_EQ(r.code, 11);
     EXPECT_EQ(file("tolvane.res"), "11");
@@ -262,13 +287,13 @@ TEST_F(DosJob, InputFileAndNamesWithBlanksReachTheDosProgram) {
     prefix.writeFile("drive_c/comment.txt", "A comment\r\n");
     JobSpec s = job("stdin c:\\out.txt");
     s.inputFile = "c:\\comment.txt";
-    ASSERT_TRUE(core::RunDosJob(s).done());
+    ASSERT_TRUE(runAndPresent(s).done());
     EXPECT_EQ(file("out.txt"), "A comment\r\n");
 
     JobSpec t = job("tail c:\\t.txt " + core::dosArg("c:\\My Files\\") + " " + core::dosArg("x -m") +
                     " -s" + core::dosArg("my pass") + " -sword");
     t.blankBeforeResult = false;
-    ASSERT_TRUE(core::RunDosJob(t).done());
+    ASSERT_TRUE(runAndPresent(t).done());
     std::string seen = file("t.txt").value_or("");
     EXPECT_EQ(seen.substr(seen.find('\n') + 1), "tail\nc:\\t.txt\nc:\\My Files\\\nx -m\n-smy pass\n-sword\n");
 }
@@ -280,7 +305,7 @@ TEST_F(DosJob, ProgramDirectoryWithABlankRuns) {
         JobSpec s = job("exit 7");
         s.dosProgramDir = "c:\\My Tools\\";
         s.programFile = file;
-        JobResult r = core::RunDosJob(s);
+        JobOutcome r = runAndPresent(s);
         ASSERT_TRUE(r.done()) << file;
         EXPECT_EQ(r.code, 7) << file;   // not 345: TVNDEXIN found the program
     }
@@ -291,7 +316,7 @@ TEST_F(DosJob, SpecificationEndingInABackslashReachesTheDosProgram) {
     for (bool blank : {false, true}) {
         JobSpec s = job("tail c:\\t.txt c:docs\\");
         s.blankBeforeResult = blank;
-        JobResult r = core::RunDosJob(s);
+        JobOutcome r = runAndPresent(s);
         ASSERT_TRUE(r.done()) << blank;
         EXPECT_EQ(r.code, 0);
         std::string seen = file("t.txt").value_or("");
@@ -326,10 +351,10 @@ TEST_F(DosJob, ATvndexinThatDiesWithoutWritingIsNeverReadAsSuccess) {
     });
     poll.start(20);
     boxes.expect(plat::IDOK);
-    JobResult r = core::RunDosJob(job("started c:\\started.txt 5"));
+    JobOutcome r = runAndPresent(job("started c:\\started.txt 5"));
     poll.stop();
     ASSERT_TRUE(killed) << "the DOS program never started";
-    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(r.kind, JobOutcome::Kind::ResultUnreadable);
     EXPECT_EQ(g_beeps, 1);
     EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
     EXPECT_EQ(core::G().jobBusy, 0);
@@ -342,13 +367,13 @@ TEST_F(DosJob, EarlierResultIsGoneBeforeTheJobStarts) {
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"plain", [&] { prefix.writeFile("drive_c/tolvane.res", "0"); }},
-        {"read-only",
-         [&] {
+        {.what = "plain", .make = [&] { prefix.writeFile("drive_c/tolvane.res", "0"); }},
+        {.what = "read-only",
+         .make = [&] {
              prefix.writeFile("drive_c/tolvane.res", "0");
              fs::permissions(prefix.driveC() / "tolvane.res", fs::perms::owner_read);
          }},
-        {"link", [&] {
+        {.what = "link", .make = [&] {
              prefix.writeFile("drive_c/old.res", "0");
              fs::create_symlink("old.res", prefix.driveC() / "tolvane.res");
          }},
@@ -362,7 +387,7 @@ TEST_F(DosJob, EarlierResultIsGoneBeforeTheJobStarts) {
             if (!seenAtStart && file("started.txt")) seenAtStart = core::ReadResultFile().value_or(-1);
         });
         poll.start(10);
-        JobResult r = core::RunDosJob(s);
+        JobOutcome r = runAndPresent(s);
         poll.stop();
         ASSERT_TRUE(r.done()) << c.what;
         EXPECT_EQ(r.code, 0) << c.what;
@@ -373,13 +398,13 @@ TEST_F(DosJob, EarlierResultIsGoneBeforeTheJobStarts) {
 }
 
 TEST_F(DosJob, SecondJobDuringTheWaitMeetsTheBusyGuard) {
-    std::optional<JobResult> second;
-    QTimer::singleShot(150, [&] { second = core::RunDosJob(job("touch c:\\second.txt")); });
-    JobResult first = core::RunDosJob(job("sleep 0.8"));
+    std::optional<JobOutcome> second;
+    QTimer::singleShot(150, [&] { second = runAndPresent(job("touch c:\\second.txt")); });
+    JobOutcome first = runAndPresent(job("sleep 0.8"));
     ASSERT_TRUE(first.done());
     EXPECT_EQ(first.code, 0);
     ASSERT_TRUE(second.has_value()) << "the timer did not fire during the wait";
-    EXPECT_EQ(second->outcome, JobResult::Outcome::Busy);
+    EXPECT_EQ(second->kind, JobOutcome::Kind::Busy);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, kBusy);
     EXPECT_EQ(boxes.boxes()[0].style, 64);
@@ -391,8 +416,8 @@ TEST_F(DosJob, SecondJobDuringTheWaitMeetsTheBusyGuard) {
 TEST_F(DosJob, StartFailureBeepsAndShowsTheMessage) {
     boxes.expect(plat::IDOK);
     core::G().programDir = "c:\\nothere\\";
-    JobResult r = core::RunDosJob(job("exit 0"));
-    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    JobOutcome r = runAndPresent(job("exit 0"));
+    EXPECT_EQ(r.kind, JobOutcome::Kind::StartFailed);
     EXPECT_EQ(g_beeps, 1);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, kStartFailed);
@@ -402,9 +427,8 @@ TEST_F(DosJob, StartFailureBeepsAndShowsTheMessage) {
     // A caller that shows the message without the beep.
     boxes.clear();
     boxes.expect(plat::IDOK);
-    JobSpec s = job("exit 0");
-    s.onFailure = JobSpec::OnFailure::MessageOnly;
-    EXPECT_EQ(core::RunDosJob(s).outcome, JobResult::Outcome::StartFailed);
+    EXPECT_EQ(runAndPresent(job("exit 0"), core::OnFailure::MessageOnly).kind,
+              JobOutcome::Kind::StartFailed);
     EXPECT_EQ(g_beeps, 1);
     EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
 }
@@ -413,11 +437,121 @@ TEST_F(DosJob, UnreadableResultTakesTheStartFailurePath) {
     // TVNDEXIN cannot write "c:\tolvane.res" when a directory stands in its place.
     fs::create_directory(prefix.driveC() / "tolvane.res");
     boxes.expect(plat::IDOK);
-    JobResult r = core::RunDosJob(job("exit 0"));
-    EXPECT_EQ(r.outcome, JobResult::Outcome::StartFailed);
+    JobOutcome r = runAndPresent(job("exit 0"));
+    EXPECT_EQ(r.kind, JobOutcome::Kind::ResultUnreadable);
     EXPECT_EQ(g_beeps, 1);
     EXPECT_EQ(boxes.texts(), QStringList{kStartFailed});
     EXPECT_EQ(core::G().jobBusy, 0);
+}
+
+// --- presenting an outcome --------------------------------------------------------------------
+
+void ownStartMessage() { plat::MsgBox(QStringLiteral("Can not find MINE.EXE!"), 48); }
+
+TEST_F(DosJob, PresenterMapsEachOutcomeThroughTheTable) {
+    constexpr core::ExitRow rows[] = {
+        {.low = 0, .high = 0, .text = "OK!", .style = 64, .callerTitle = true},
+        {.low = 6, .high = 6, .text = "Can not find %1", .style = 64, .then = core::Then::Stop},
+        {.low = 9, .high = 9, .then = core::Then::Close},
+    };
+    const core::ExitTable table{rows, {.text = "An error occured!", .style = 48}};
+    core::JobPresentation how;
+    how.table = &table;
+    how.archiveName = QStringLiteral("My 100%1.ARJ");
+    how.title = QStringLiteral("Mine");
+    struct Case {
+        const char* what;
+        JobOutcome outcome;
+        core::OnFailure onFailure;
+        void (*startFailed)();
+        core::Then then;
+        QStringList texts;
+        QString title;
+        int beeps;
+    };
+    using K = JobOutcome::Kind;
+    using F = core::OnFailure;
+    const Case cases[] = {
+        {.what = "done, caller's title", .outcome = {K::Done, 0}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::GoOn, .texts = {"OK!"}, .title = "Mine",
+         .beeps = 0},
+        {.what = "done, the archive named once", .outcome = {K::Done, 6},
+         .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {"Can not find My 100%1.ARJ"},
+         .title = "Tolvane", .beeps = 0},
+        {.what = "done, silent row", .outcome = {K::Done, 9}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::Close, .texts = {}, .title = "", .beeps = 0},
+        {.what = "done, any other", .outcome = {K::Done, 77}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::GoOn, .texts = {"An error occured!"},
+         .title = "Tolvane", .beeps = 0},
+        {.what = "busy", .outcome = {K::Busy, -1}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kBusy}, .title = "Tolvane",
+         .beeps = 0},
+        {.what = "start failed", .outcome = {K::StartFailed, -1}, .onFailure = F::BeepAndMessage,
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {kStartFailed},
+         .title = "Tolvane",
+         .beeps = 1},
+        {.what = "start failed, own message", .outcome = {K::StartFailed, -1},
+         .onFailure = F::BeepAndMessage, .startFailed = ownStartMessage, .then = core::Then::Stop,
+         .texts = {"Can not find MINE.EXE!"}, .title = "Tolvane", .beeps = 1},
+        {.what = "unreadable, own start message unused", .outcome = {K::ResultUnreadable, -1},
+         .onFailure = F::BeepAndMessage, .startFailed = ownStartMessage, .then = core::Then::Stop,
+         .texts = {kStartFailed}, .title = "Tolvane", .beeps = 1},
+        {.what = "unreadable, message only", .outcome = {K::ResultUnreadable, -1},
+         .onFailure = F::MessageOnly, .startFailed = nullptr, .then = core::Then::Stop,
+         .texts = {kStartFailed}, .title = "Tolvane", .beeps = 0},
+        {.what = "start failed, silent", .outcome = {K::StartFailed, -1}, .onFailure = F::Silent,
+         .startFailed = nullptr, .then = core::Then::Stop, .texts = {}, .title = "", .beeps = 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScriptedMessageBoxes seen;
+        seen.allowAll();
+        g_beeps = 0;
+        how.onFailure = c.onFailure;
+        how.startFailed = c.startFailed;
+        EXPECT_EQ(core::PresentOutcome(c.outcome, how), c.then) << c.what;
+        EXPECT_EQ(seen.texts(), c.texts) << c.what;
+        if (!c.texts.isEmpty()) {
+            EXPECT_EQ(seen.boxes()[0].title, c.title) << c.what;
+        }
+        EXPECT_EQ(g_beeps, c.beeps) << c.what;
+    }
+}
+
+TEST_F(DosJob, BusyGuardHoldsTheFlagForItsScopeAndTheRunnerRefuses) {
+    EXPECT_FALSE(core::JobBusy());
+    {
+        core::BusyGuard busy;
+        EXPECT_TRUE(core::JobBusy());
+        EXPECT_EQ(core::RunJob(job("touch c:\\never.txt")).kind, JobOutcome::Kind::Busy);
+        EXPECT_TRUE(boxes.boxes().empty()) << "the runner itself shows nothing";
+        boxes.expect(plat::IDOK);
+        EXPECT_TRUE(core::RefuseIfBusy());
+        EXPECT_EQ(boxes.texts(), QStringList{kBusy});
+    }
+    EXPECT_FALSE(core::JobBusy());
+    EXPECT_FALSE(core::RefuseIfBusy());
+    EXPECT_FALSE(file("never.txt"));
+}
+
+TEST_F(DosJob, StartWithoutWaitingReturnsAtOnceAndReapsTheProgram) {
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(core::StartWithoutWaiting(
+        QString::fromStdString((plat::binDir() / "tvn_exitwith").string()) + " sleep 0.3",
+        plat::ShowState::Normal));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
+    EXPECT_FALSE(core::JobBusy());
+    // Once it has ended, nothing of it is left: no child of ours lingers as a zombie.
+    QEventLoop settle;
+    QTimer::singleShot(800, &settle, &QEventLoop::quit);
+    settle.exec();
+    for (pid_t c : childrenOf(::getpid())) {
+        std::ifstream stat("/proc/" + std::to_string(c) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        EXPECT_NE(state, "Z") << name;
+    }
+    EXPECT_FALSE(core::StartWithoutWaiting("c:\\nothere\\nothere.exe", plat::ShowState::Normal));
 }
 
 // --- the password stays off every command line ----------------------------------------------
@@ -468,7 +602,7 @@ TEST_F(DosJob, PasswordNeverAppearsOnACommandLine) {
     timer.start(25);
     JobSpec s = job("sleep 1.2 -s" + core::dosArg(QString::fromStdString(secret + " with blanks")) +
                     " -s" + QString::fromStdString(secret));
-    JobResult r = core::RunDosJob(s);
+    JobOutcome r = runAndPresent(s);
     timer.stop();
     ASSERT_TRUE(r.done());
     EXPECT_TRUE(scan.sawTvndexin) << "the scan never saw the job running";

@@ -139,10 +139,13 @@ TEST_F(Tvndexin, StatusWordOfTheChild) {
         std::string result;
     };
     const Case cases[] = {
-        {"exit 0", "0"},        {"exit 11", "11"},       {"exit 255", "255"},
-        {"signal 2", "256"},    {"signal 15", "256"},    {"signal 1", "256"},
-        {"signal 3", "256"},    {"critical 0", "512"},   {"critical 19", "531"},
-        {"signal 9", "512"},    {"signal 11", "512"},
+        {.tail = "exit 0", .result = "0"},        {.tail = "exit 11",
+         .result = "11"},       {.tail = "exit 255", .result = "255"},
+        {.tail = "signal 2", .result = "256"},    {.tail = "signal 15",
+         .result = "256"},    {.tail = "signal 1", .result = "256"},
+        {.tail = "signal 3", .result = "256"},    {.tail = "critical 0",
+         .result = "512"},   {.tail = "critical 19", .result = "531"},
+        {.tail = "signal 9", .result = "512"},    {.tail = "signal 11", .result = "512"},
     };
     for (const auto& c : cases) {
         Outcome run = runTvndexin({"c:\\exitwith.exe", c.tail, "c:\\tolvane.res"});
@@ -200,15 +203,16 @@ TEST_F(Tvndexin, ArgumentCountDecidesAboutTheInputFile) {
     };
     const Case cases[] = {
         // 3: no redirection (TVNDEXIN's own standard input is /dev/null here)
-        {{"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\tolvane.res"}, ""},
+        {.args = {"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\tolvane.res"}, .childSaw = ""},
         // 4: the input file is the child's standard input
-        {{"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\in.txt", "c:\\tolvane.res"},
-         "comment line\r\nsecond\r\n"},
+        {.args = {"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\in.txt", "c:\\tolvane.res"},
+         .childSaw = "comment line\r\nsecond\r\n"},
         // 4 with an input file that cannot be opened: standard input stays closed
-        {{"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\missing.txt", "c:\\tolvane.res"}, "closed"},
+        {.args = {"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\missing.txt", "c:\\tolvane.res"},
+         .childSaw = "closed"},
         // 5: the last argument is the result file, no redirection, the rest ignored
-        {{"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\in.txt", "c:\\other.res", "c:\\tolvane.res"},
-         ""},
+        {.args = {"c:\\exitwith.exe", "stdin c:\\out.txt", "c:\\in.txt", "c:\\other.res", "c:\\tolvane.res"},
+         .childSaw = ""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(prefix.driveC() / "tolvane.res");

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "backup_fixture.h"
-#include "mainwin/backup_job.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/backup_targetname.h"
 #include "platform/prefix.h"
 
@@ -61,19 +61,19 @@ protected:
             GTEST_SKIP() << "tvndexin or the stand-in pkzip is not built";
         BackupWindow::SetUp();
         fs::create_directories(prefix->driveC() / "out");
-        ASSERT_TRUE(f->Drive2->setDrive("c:"));
-        ASSERT_TRUE(f->Dir2->setPath("c:\\out"));
+        ASSERT_TRUE(f->backupPanel()->Drive2->setDrive("c:"));
+        ASSERT_TRUE(f->backupPanel()->Dir2->setPath("c:\\out"));
     }
     fs::path archive(const char* name) const { return prefix->driveC() / "out" / name; }
 
     // "&Execute" with the archive name given; the current-directory box and the clean-up
     // questions are answered from `answers` (in order).
     void execute(const QString& archiveName, std::initializer_list<int> answers = {}) {
-        f->Text2->setText(archiveName);
+        f->backupPanel()->Text2->setText(archiveName);
         boxes->clear();
         boxes->expect(plat::IDOK);   // the current directory
         for (int a : answers) boxes->expect(a);
-        f->Command4->click();
+        f->backupPanel()->Command4->click();
         EXPECT_EQ(boxes->pending(), 0) << boxes->texts().join(" | ").toStdString();
     }
 };
@@ -88,9 +88,9 @@ TEST_F(BackupEndToEnd, RecurseWithPathnamesAndWithout) {
     EXPECT_EQ(members(archive("FLAT.ZIP")), QStringList{"a.txt"});
     EXPECT_EQ(boxes->boxes()[0].text, "c:\\src");   // the current directory message
     EXPECT_EQ(boxes->boxes()[0].style, 0);
-    EXPECT_EQ(f->Label11->caption(), "0 files selected");
+    EXPECT_EQ(f->backupPanel()->Label11->caption(), "0 files selected");
 
-    f->Check3D3->click();
+    f->backupPanel()->Check3D3->click();
     execute("TREE.ZIP");
     QStringList names = members(archive("TREE.ZIP"));
     EXPECT_TRUE(names.contains("a.txt"));
@@ -99,7 +99,7 @@ TEST_F(BackupEndToEnd, RecurseWithPathnamesAndWithout) {
     EXPECT_EQ(memberText(archive("TREE.ZIP"), "sub/deeper/d.txt"), "delta");
     // The new archive shows in the archive list.
     bool listed = false;
-    for (int i = 0; i < f->File2->listCount(); ++i) listed |= f->File2->list(i) == "tree.zip";
+    for (int i = 0; i < f->backupPanel()->File2->listCount(); ++i) listed |= f->backupPanel()->File2->list(i) == "tree.zip";
     EXPECT_TRUE(listed);
 }
 
@@ -118,7 +118,7 @@ TEST_F(BackupEndToEnd, UpdateWritesOnlyChangedFiles) {
     prefix->writeFile("drive_c/src/b.txt", "new b");
     fs::last_write_time(b, past);
     prefix->writeFile("drive_c/src/a.txt", "new a");
-    f->Check3D13->click();
+    f->backupPanel()->Check3D13->click();
     execute("UPD.ZIP");
     EXPECT_EQ(memberText(archive("UPD.ZIP"), "a.txt"), "new a");
     EXPECT_EQ(memberText(archive("UPD.ZIP"), "b.txt"), "old b");
@@ -127,7 +127,7 @@ TEST_F(BackupEndToEnd, UpdateWritesOnlyChangedFiles) {
 TEST_F(BackupEndToEnd, PasswordEncryptsTheMembers) {
     prefix->writeFile("drive_c/src/secret.txt", "hidden words");
     openSource("c:\\src");
-    f->Command2->click();
+    f->backupPanel()->Command2->click();
     auto* adv = controls::instance<mainwin::Form4>();
     adv->Command1->click();
     auto* pw = controls::instance<mainwin::Form2>();
@@ -150,16 +150,16 @@ TEST_F(BackupEndToEnd, DeleteAfterBackupRemovesOnlyArchivedFiles) {
     prefix->writeFile("drive_c/src/a.txt", "alpha");
     prefix->writeFile("drive_c/src/b.doc", "beta");
     openSource("c:\\src");
-    f->Text1->setText("*.txt");
-    f->Check3D2->click();
+    f->backupPanel()->Text1->setText("*.txt");
+    f->backupPanel()->Check3D2->click();
     execute("MOVE.ZIP", {plat::IDYES});   // reset "Delete files after backup"
     EXPECT_EQ(boxes->boxes().back().text,
               QString::fromUtf8("Reset option: \xC2\xA8" "Delete files after backup\xC2\xA8 "));
-    EXPECT_EQ(f->Check3D2->value(), 0);
+    EXPECT_EQ(f->backupPanel()->Check3D2->value(), 0);
     EXPECT_EQ(members(archive("MOVE.ZIP")), QStringList{"a.txt"});
     EXPECT_FALSE(fs::exists(prefix->driveC() / "src" / "a.txt"));
     EXPECT_TRUE(fs::exists(prefix->driveC() / "src" / "b.doc"));
-    EXPECT_EQ(f->File1->listCount(), 1);   // the source list was re-read
+    EXPECT_EQ(f->backupPanel()->File1->listCount(), 1);   // the source list was re-read
 }
 
 TEST_F(BackupEndToEnd, NamesWithBlanksNonAsciiAndSwitchLikeNames) {
@@ -177,11 +177,11 @@ TEST_F(BackupEndToEnd, NamesWithBlanksNonAsciiAndSwitchLikeNames) {
     EXPECT_TRUE(fs::exists(prefix->root() / dir / "-m.txt"));
 
     // A switch-like name as the one specification, and in the list file.
-    f->Text1->setText("-m.txt");
+    f->backupPanel()->Text1->setText("-m.txt");
     execute("ONE.ZIP");
     EXPECT_EQ(members(archive("ONE.ZIP")), QStringList{"-m.txt"});
 
-    f->Check3D12->click();
+    f->backupPanel()->Check3D12->click();
     clickFile("-m.txt");
     clickFile(QString::fromUtf8("na\xC3\xAFve file.txt"));
     execute("LIST.ZIP");
@@ -195,8 +195,8 @@ TEST_F(BackupEndToEnd, CommentFileBecomesTheArchiveComment) {
     prefix->writeFile("drive_c/src/a.txt", "alpha");
     prefix->writeFile("drive_c/notes/my comment.txt", "First line\r\nSecond line\r\n");
     openSource("c:\\src");
-    core::G().commentFile = "c:\\notes\\my comment.txt";
-    f->Check3D14->setValue(1);
+    core::G().session.commentFile = "c:\\notes\\my comment.txt";
+    f->backupPanel()->Check3D14->setValue(1);
     execute("CMT.ZIP");
     ToolOutput z = tool("unzip", {"-z", QString::fromStdString(archive("CMT.ZIP").string())});
     EXPECT_TRUE(z.out.contains("First line")) << z.out.toStdString();
@@ -206,9 +206,9 @@ TEST_F(BackupEndToEnd, CommentFileBecomesTheArchiveComment) {
 TEST_F(BackupEndToEnd, MultiDiskToDriveAWithVerify) {
     prefix->writeFile("drive_c/src/a.txt", "alpha");
     openSource("c:\\src");
-    ASSERT_TRUE(f->Drive2->setDrive("a:"));
-    f->Check3D1->click();
-    f->Check3D5->click();
+    ASSERT_TRUE(f->backupPanel()->Drive2->setDrive("a:"));
+    f->backupPanel()->Check3D1->click();
+    f->backupPanel()->Check3D5->click();
     EXPECT_EQ(core::backupSwitchWord(mainwin::GatherBackupInputs(*f)), "-&v");
     execute("DISK.ZIP");
     EXPECT_EQ(members(prefix->root() / "drive_a" / "DISK.ZIP"), QStringList{"a.txt"});
@@ -227,11 +227,11 @@ TEST_F(BackupEndToEnd, UnusableNameAsksForTheTargetFirst) {
             }
         }
     });
-    f->Text2->setText("*.ZIP");
+    f->backupPanel()->Text2->setText("*.ZIP");
     boxes->clear();
     boxes->expect(plat::IDOK);
-    f->Command4->click();
-    EXPECT_EQ(f->Text2->text(), "src.zip");
+    f->backupPanel()->Command4->click();
+    EXPECT_EQ(f->backupPanel()->Text2->text(), "src.zip");
     EXPECT_EQ(members(archive("src.zip")), QStringList{"a.txt"});
 }
 
@@ -256,15 +256,15 @@ TEST_F(BackupEndToEnd, DiskFullDeletesNothingAndSaysSo) {
     prefix->writeFile("drive_c/src/big.bin", noise);
     prefix->writeFile("drive_c/src/small.txt", "small");
     openSource("c:\\src");
-    ASSERT_TRUE(f->Dir2->setPath("c:\\small"));
-    f->Check3D2->click();   // "&Delete files after backup"
+    ASSERT_TRUE(f->backupPanel()->Dir2->setPath("c:\\small"));
+    f->backupPanel()->Check3D2->click();   // "&Delete files after backup"
 
-    f->Text2->setText("FULL.ZIP");
+    f->backupPanel()->Text2->setText("FULL.ZIP");
     boxes->clear();
     boxes->expect(plat::IDOK);    // "Disk full!"
     boxes->expect(plat::IDOK);    // the current directory
     boxes->expect(plat::IDNO);    // keep "Delete files after backup"
-    f->Command4->click();
+    f->backupPanel()->Command4->click();
     ASSERT_FALSE(boxes->texts().isEmpty());
     EXPECT_EQ(boxes->texts()[0], "Disk full!");
     EXPECT_EQ(boxes->boxes()[0].style, 48);

@@ -14,34 +14,24 @@ namespace backuptest {
 
 class BackupWindow : public mainwintest::FreshMainWindow {
 protected:
-    void unloadDialogs() override {
-        controls::unload<mainwin::Form18>();
-        controls::unload<mainwin::Form19>();
-        controls::unload<mainwin::Form2>();
-        controls::unload<mainwin::Form7>();
-        controls::unload<mainwin::Form5>();
-        controls::unload<mainwin::Form4>();
-        controls::unload<selection::MoreFilesDialog>();
-    }
-
     // Opens a source directory of drive C: in the backup panel.
     void openSource(const QString& dosDir) {
-        ASSERT_TRUE(f->Drive1->setDrive(QStringLiteral("c:")));
-        ASSERT_TRUE(f->Dir1->setPath(dosDir));
-        ASSERT_EQ(f->File1->path().toLower(), dosDir.toLower());
+        ASSERT_TRUE(f->backupPanel()->Drive1->setDrive(QStringLiteral("c:")));
+        ASSERT_TRUE(f->backupPanel()->Dir1->setPath(dosDir));
+        ASSERT_EQ(f->backupPanel()->File1->path().toLower(), dosDir.toLower());
     }
     int entryIndex(const QString& name) const {
-        for (int i = 0; i < f->File1->listCount(); ++i)
-            if (f->File1->list(i) == name) return i;
+        for (int i = 0; i < f->backupPanel()->File1->listCount(); ++i)
+            if (f->backupPanel()->File1->list(i) == name) return i;
         return -1;
     }
     // A user's click on an entry of the source file list.
     void clickFile(const QString& name, bool toggleSelection = true) {
         int i = entryIndex(name);
         ASSERT_GE(i, 0) << name.toStdString();
-        f->File1->setListIndex(i);
-        if (toggleSelection) f->File1->setSelected(i, !f->File1->isSelected(i));
-        emit f->File1->clicked();
+        f->backupPanel()->File1->setListIndex(i);
+        if (toggleSelection) f->backupPanel()->File1->setSelected(i, !f->backupPanel()->File1->isSelected(i));
+        emit f->backupPanel()->File1->clicked();
     }
 };
 

@@ -3,14 +3,13 @@
 #include <QTest>
 #include <filesystem>
 
-#include "archtools/form44.h"
+#include "archtools/comment_file_dialog.h"
 
-#include "mainwin/backup_job.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/backup_targetname.h"
 #include "mainwin/restore_arj_advanced.h"
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_advanced.h"
-#include "mainwin/restore_zip_password.h"
 #include "mainwin/restore_zip_sort.h"
 #include "backup_fixture.h"
 
@@ -20,45 +19,45 @@ using backuptest::BackupWindow;
 using mainwin::Form1;
 
 TEST_F(BackupWindow, MultipleFilesOnAndOffAgain) {
-    f->Check3D12->click();
-    EXPECT_EQ(f->Check3D12->value(), 1);
-    EXPECT_TRUE(f->Command19->isEnabled());
-    EXPECT_TRUE(f->Command17->isEnabled());
-    EXPECT_TRUE(f->Command18->isEnabled());
-    EXPECT_FALSE(f->Command11->isEnabled());
-    EXPECT_FALSE(f->Label11->isHidden());
-    EXPECT_FALSE(f->Label10[0]->isHidden());
-    EXPECT_EQ(f->Text1->text(), "");
-    EXPECT_EQ(f->Check3D11->value(), 0);
-    EXPECT_TRUE(f->Check3D11->isEnabled());
-    EXPECT_EQ(f->Check3D3->value(), 0);
+    f->backupPanel()->Check3D12->click();
+    EXPECT_EQ(f->backupPanel()->Check3D12->value(), 1);
+    EXPECT_TRUE(f->backupPanel()->Command19->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Command17->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Command18->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Command11->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Label11->isHidden());
+    EXPECT_FALSE(f->backupPanel()->Label10[0]->isHidden());
+    EXPECT_EQ(f->backupPanel()->Text1->text(), "");
+    EXPECT_EQ(f->backupPanel()->Check3D11->value(), 0);
+    EXPECT_TRUE(f->backupPanel()->Check3D11->isEnabled());
+    EXPECT_EQ(f->backupPanel()->Check3D3->value(), 0);
 
-    f->Check3D12->click();
-    EXPECT_FALSE(f->Command19->isEnabled());
-    EXPECT_FALSE(f->Command18->isEnabled());
-    EXPECT_TRUE(f->Command11->isEnabled());
-    EXPECT_TRUE(f->Label11->isHidden());
-    EXPECT_TRUE(f->Label10[1]->isHidden());
-    EXPECT_EQ(f->Text1->text(), "*.*");
-    EXPECT_EQ(f->Check3D11->value(), 1);
-    EXPECT_FALSE(f->Check3D11->isEnabled());   // recurse is clear
+    f->backupPanel()->Check3D12->click();
+    EXPECT_FALSE(f->backupPanel()->Command19->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Command18->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Command11->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Label11->isHidden());
+    EXPECT_TRUE(f->backupPanel()->Label10[1]->isHidden());
+    EXPECT_EQ(f->backupPanel()->Text1->text(), "*.*");
+    EXPECT_EQ(f->backupPanel()->Check3D11->value(), 1);
+    EXPECT_FALSE(f->backupPanel()->Check3D11->isEnabled());   // recurse is clear
 
     // With recursion on, leaving list-file mode keeps "Store pathnames" usable.
-    f->Check3D12->click();
-    f->Check3D3->click();   // in list-file mode recursion does not touch "Store pathnames"
-    EXPECT_TRUE(f->Check3D11->isEnabled());
-    f->Check3D12->click();
-    EXPECT_TRUE(f->Check3D11->isEnabled());
+    f->backupPanel()->Check3D12->click();
+    f->backupPanel()->Check3D3->click();   // in list-file mode recursion does not touch "Store pathnames"
+    EXPECT_TRUE(f->backupPanel()->Check3D11->isEnabled());
+    f->backupPanel()->Check3D12->click();
+    EXPECT_TRUE(f->backupPanel()->Check3D11->isEnabled());
 }
 
 TEST_F(BackupWindow, RecurseEnablesStorePathnamesInSingleFileMode) {
-    EXPECT_FALSE(f->Check3D11->isEnabled());
-    f->Check3D3->click();
-    EXPECT_TRUE(f->Check3D11->isEnabled());
-    EXPECT_EQ(f->Check3D11->value(), 1);
-    f->Check3D3->click();
-    EXPECT_FALSE(f->Check3D11->isEnabled());
-    EXPECT_EQ(f->Check3D11->value(), 1);   // the check mark stays
+    EXPECT_FALSE(f->backupPanel()->Check3D11->isEnabled());
+    f->backupPanel()->Check3D3->click();
+    EXPECT_TRUE(f->backupPanel()->Check3D11->isEnabled());
+    EXPECT_EQ(f->backupPanel()->Check3D11->value(), 1);
+    f->backupPanel()->Check3D3->click();
+    EXPECT_FALSE(f->backupPanel()->Check3D11->isEnabled());
+    EXPECT_EQ(f->backupPanel()->Check3D11->value(), 1);   // the check mark stays
 }
 
 TEST_F(BackupWindow, SourceFileClicks) {
@@ -68,56 +67,56 @@ TEST_F(BackupWindow, SourceFileClicks) {
 
     // Single-file mode: the name goes into the specification, nothing stays selected.
     clickFile("report.txt");
-    EXPECT_EQ(f->Text1->text(), "Report.TXT");
-    EXPECT_EQ(f->File1->selCount(), 0);
-    EXPECT_EQ(f->Label11->caption(), "1 files selected.");
+    EXPECT_EQ(f->backupPanel()->Text1->text(), "Report.TXT");
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 0);
+    EXPECT_EQ(f->backupPanel()->Label11->caption(), "1 files selected.");
 
     // List-file mode: "*.*" is emptied, the selection stays and is counted.
-    f->Check3D12->click();
-    f->Text1->setText("*.*");
+    f->backupPanel()->Check3D12->click();
+    f->backupPanel()->Text1->setText("*.*");
     clickFile("report.txt");
-    EXPECT_EQ(f->Text1->text(), "");
+    EXPECT_EQ(f->backupPanel()->Text1->text(), "");
     clickFile("b.doc");
-    EXPECT_EQ(f->File1->selCount(), 2);
-    EXPECT_EQ(f->Label11->caption(), "2 files selected.");
-    f->Text1->setText("x");
-    f->Command11->setEnabled(true);
-    f->Command11->click();
-    EXPECT_EQ(f->Text1->text(), "*.*");
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 2);
+    EXPECT_EQ(f->backupPanel()->Label11->caption(), "2 files selected.");
+    f->backupPanel()->Text1->setText("x");
+    f->backupPanel()->Command11->setEnabled(true);
+    f->backupPanel()->Command11->click();
+    EXPECT_EQ(f->backupPanel()->Text1->text(), "*.*");
 }
 
 TEST_F(BackupWindow, MultiDiskFollowsTheArchiveDrive) {
-    ASSERT_TRUE(f->Drive2->setDrive("a:"));
-    EXPECT_TRUE(f->Check3D1->isEnabled());
-    EXPECT_FALSE(f->Check3D4->isEnabled());
-    f->Check3D1->click();
-    EXPECT_TRUE(f->Check3D4->isEnabled());
-    EXPECT_TRUE(f->Check3D5->isEnabled());
-    EXPECT_FALSE(f->Check3D13->isEnabled());
-    EXPECT_FALSE(f->Check3D14->isEnabled());
+    ASSERT_TRUE(f->backupPanel()->Drive2->setDrive("a:"));
+    EXPECT_TRUE(f->backupPanel()->Check3D1->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D4->isEnabled());
+    f->backupPanel()->Check3D1->click();
+    EXPECT_TRUE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D5->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D13->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D14->isEnabled());
 
-    ASSERT_TRUE(f->Drive2->setDrive("c:"));
-    EXPECT_FALSE(f->Check3D1->isEnabled());
-    EXPECT_EQ(f->Check3D1->value(), 1);    // the check mark stays
-    EXPECT_FALSE(f->Check3D4->isEnabled());
-    EXPECT_FALSE(f->Check3D5->isEnabled());
-    EXPECT_TRUE(f->Check3D13->isEnabled());
-    EXPECT_TRUE(f->Check3D14->isEnabled());
+    ASSERT_TRUE(f->backupPanel()->Drive2->setDrive("c:"));
+    EXPECT_FALSE(f->backupPanel()->Check3D1->isEnabled());
+    EXPECT_EQ(f->backupPanel()->Check3D1->value(), 1);    // the check mark stays
+    EXPECT_FALSE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D5->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D13->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D14->isEnabled());
 
-    ASSERT_TRUE(f->Drive2->setDrive("b:"));
-    EXPECT_TRUE(f->Check3D1->isEnabled());
-    EXPECT_TRUE(f->Check3D4->isEnabled());
-    EXPECT_TRUE(f->Check3D5->isEnabled());
-    EXPECT_FALSE(f->Check3D13->isEnabled());
+    ASSERT_TRUE(f->backupPanel()->Drive2->setDrive("b:"));
+    EXPECT_TRUE(f->backupPanel()->Check3D1->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D5->isEnabled());
+    EXPECT_FALSE(f->backupPanel()->Check3D13->isEnabled());
 
-    f->Check3D1->click();   // clear: the reverse
-    EXPECT_FALSE(f->Check3D4->isEnabled());
-    EXPECT_TRUE(f->Check3D13->isEnabled());
-    EXPECT_TRUE(f->Check3D14->isEnabled());
+    f->backupPanel()->Check3D1->click();   // clear: the reverse
+    EXPECT_FALSE(f->backupPanel()->Check3D4->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D13->isEnabled());
+    EXPECT_TRUE(f->backupPanel()->Check3D14->isEnabled());
 }
 
 TEST_F(BackupWindow, PasswordDialog) {
-    f->Command2->click();
+    f->backupPanel()->Command2->click();
     auto* adv = controls::instance<mainwin::Form4>();
     EXPECT_TRUE(adv->isVisible());
     EXPECT_FALSE(f->isEnabled());
@@ -164,7 +163,7 @@ TEST_F(BackupWindow, PasswordDialog) {
 }
 
 TEST_F(BackupWindow, TemporaryFileAndCompressionDialogs) {
-    f->Command2->click();
+    f->backupPanel()->Command2->click();
     auto* adv = controls::instance<mainwin::Form4>();
     adv->Command2->click();
     auto* tmp = controls::instance<mainwin::Form7>();
@@ -198,9 +197,9 @@ TEST_F(BackupWindow, SelectAndUnselectByExtension) {
     for (const char* n : {"a.txt", "b.TXT", "c.doc", "dtxt", "e.tx"})
         prefix->writeFile(std::filesystem::path("drive_c/src") / n, "x");
     openSource("c:\\src");
-    f->Check3D12->click();
+    f->backupPanel()->Check3D12->click();
 
-    f->Command19->click();
+    f->backupPanel()->Command19->click();
     auto* sel = controls::instance<mainwin::Form18>();
     EXPECT_EQ(sel->caption(), "Select files");
     EXPECT_FALSE(f->isEnabled());
@@ -209,33 +208,33 @@ TEST_F(BackupWindow, SelectAndUnselectByExtension) {
     EXPECT_FALSE(sel->isVisible());
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(sel->Text1->text(), "");
-    EXPECT_TRUE(f->File1->isSelected(entryIndex("a.txt")));
-    EXPECT_TRUE(f->File1->isSelected(entryIndex("b.txt")));
-    EXPECT_TRUE(f->File1->isSelected(entryIndex("dtxt")));   // the last three characters
-    EXPECT_FALSE(f->File1->isSelected(entryIndex("c.doc")));
-    EXPECT_FALSE(f->File1->isSelected(entryIndex("e.tx")));
+    EXPECT_TRUE(f->backupPanel()->File1->isSelected(entryIndex("a.txt")));
+    EXPECT_TRUE(f->backupPanel()->File1->isSelected(entryIndex("b.txt")));
+    EXPECT_TRUE(f->backupPanel()->File1->isSelected(entryIndex("dtxt")));   // the last three characters
+    EXPECT_FALSE(f->backupPanel()->File1->isSelected(entryIndex("c.doc")));
+    EXPECT_FALSE(f->backupPanel()->File1->isSelected(entryIndex("e.tx")));
 
-    f->Command17->click();
+    f->backupPanel()->Command17->click();
     auto* unsel = controls::instance<mainwin::Form19>();
     EXPECT_EQ(unsel->caption(), "Unselect files");
     unsel->Text1->setText("txt");
     unsel->Command2->click();   // Cancel: nothing changes
-    EXPECT_EQ(f->File1->selCount(), 3);
-    f->Command17->click();
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 3);
+    f->backupPanel()->Command17->click();
     unsel->Command3->click();   // "*.*": every entry
-    EXPECT_EQ(f->File1->selCount(), 0);
-    f->Command19->click();
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 0);
+    f->backupPanel()->Command19->click();
     sel->Command3->click();
-    EXPECT_EQ(f->File1->selCount(), 5);
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 5);
 
     // Closed from its frame: nothing changes, the field is emptied, the main window is back.
-    f->Command17->click();
+    f->backupPanel()->Command17->click();
     unsel->Text1->setText("txt");
     unsel->close();
     EXPECT_FALSE(unsel->isVisible());
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(unsel->Text1->text(), "");
-    EXPECT_EQ(f->File1->selCount(), 5);
+    EXPECT_EQ(f->backupPanel()->File1->selCount(), 5);
 }
 
 TEST_F(BackupWindow, TargetNameDialog) {
@@ -261,18 +260,18 @@ TEST_F(BackupWindow, TargetNameDialog) {
 }
 
 TEST_F(BackupWindow, ExecuteChecksBeforeAnythingRuns) {
-    f->Text1->setText("");
+    f->backupPanel()->Text1->setText("");
     boxes->expect(plat::IDOK);
-    f->Command4->click();
+    f->backupPanel()->Command4->click();
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, "No files selected for backup.");
     EXPECT_EQ(boxes->boxes()[0].style, 48);
 
     boxes->clear();
-    f->Text1->setText("*.*");
-    f->Check3D14->setValue(1);   // ticked without a comment file
+    f->backupPanel()->Text1->setText("*.*");
+    f->backupPanel()->Check3D14->setValue(1);   // ticked without a comment file
     boxes->expect(plat::IDOK);
-    f->Command4->click();
+    f->backupPanel()->Command4->click();
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, "No ZIP-comment file selected.");
     EXPECT_EQ(boxes->boxes()[0].title, " ");
@@ -280,7 +279,7 @@ TEST_F(BackupWindow, ExecuteChecksBeforeAnythingRuns) {
     boxes->clear();
     core::G().jobBusy = 1;
     boxes->expect(plat::IDOK);
-    f->Command4->click();
+    f->backupPanel()->Command4->click();
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_TRUE(boxes->boxes()[0].text.startsWith("Shell already running."));
     core::G().jobBusy = 0;
@@ -293,19 +292,19 @@ namespace {
 using backuptest::BackupWindow;
 
 TEST_F(BackupWindow, CommentBoxAndMoreFilesOpenTheirDialogs) {
-    f->Check3D14->click();   // ticked: the comment dialog opens over the disabled main window
+    f->backupPanel()->Check3D14->click();   // ticked: the comment dialog opens over the disabled main window
     archtools::Form44* dlg = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<archtools::Form44*>(w); d && d->isVisible()) dlg = d;
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(f->isEnabled());
     dlg->cancelClicked();
-    EXPECT_EQ(f->Check3D14->value(), 0);
+    EXPECT_EQ(f->backupPanel()->Check3D14->value(), 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f->isEnabled());
 
-    f->Check3D12->click();
-    f->Command18->click();
+    f->backupPanel()->Check3D12->click();
+    f->backupPanel()->Command18->click();
     EXPECT_TRUE(selection::moreFilesDialog().isVisible());
     EXPECT_FALSE(f->isEnabled());
     selection::moreFilesDialog().confirm();
@@ -316,7 +315,7 @@ TEST_F(BackupWindow, CommentBoxAndMoreFilesOpenTheirDialogs) {
 // has no default button, so it stays open and the comment box stays ticked.
 TEST_F(BackupWindow, EnterInTheCommentDialogKeepsItOpen) {
     f->show();
-    f->Check3D14->click();
+    f->backupPanel()->Check3D14->click();
     archtools::Form44* dlg = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<archtools::Form44*>(w); d && d->isVisible()) dlg = d;
@@ -329,7 +328,7 @@ TEST_F(BackupWindow, EnterInTheCommentDialogKeepsItOpen) {
     QTest::keyClick(dlg->Text1, Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join(u'|').toStdString();
-    EXPECT_EQ(f->Check3D14->value(), 1);
+    EXPECT_EQ(f->backupPanel()->Check3D14->value(), 1);
     EXPECT_FALSE(f->isEnabled());
     dlg->cancelClicked();
 }
@@ -346,7 +345,7 @@ TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
         return names;
     };
     f->show();
-    f->Command9->setFocus();
+    control<controls::CommandButton>(f, "Command9")->setFocus();
     EXPECT_EQ(defaults(f), QStringList());
     EXPECT_EQ(f->windowType(), Qt::Window);
     EXPECT_TRUE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -361,17 +360,17 @@ TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
     auto* zipPw = controls::instance<mainwin::Form9>();
     auto* arjPw = controls::instance<mainwin::Form11>();
     const Case cases[] = {
-        {controls::instance<mainwin::Form4>(), {}},
-        {pw, {pw->Command1->objectName() + u'=' + "&OK"}},
-        {controls::instance<mainwin::Form5>(), {}},
-        {controls::instance<mainwin::Form7>(), {}},
-        {controls::instance<mainwin::Form18>(), {}},
-        {controls::instance<mainwin::Form19>(), {}},
-        {controls::instance<mainwin::Form6>(), {}},
-        {controls::instance<mainwin::Form8>(), {}},
-        {zipPw, {zipPw->Command1->objectName() + u'=' + "&OK"}},
-        {controls::instance<mainwin::Form10>(), {}},
-        {arjPw, {arjPw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form4>(), .defaults = {}},
+        {.window = pw, .defaults = {pw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form5>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form7>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form18>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form19>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form6>(), .defaults = {}},
+        {.window = controls::instance<mainwin::Form8>(), .defaults = {}},
+        {.window = zipPw, .defaults = {zipPw->Command1->objectName() + u'=' + "&OK"}},
+        {.window = controls::instance<mainwin::Form10>(), .defaults = {}},
+        {.window = arjPw, .defaults = {arjPw->Command1->objectName() + u'=' + "&OK"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window->metaObject()->className());
@@ -387,11 +386,6 @@ TEST_F(BackupWindow, DefaultButtonsAndFramesOfTheWindows) {
         c.window->hide();
         EXPECT_TRUE(f->isEnabled());
     }
-    controls::unload<mainwin::Form6>();
-    controls::unload<mainwin::Form8>();
-    controls::unload<mainwin::Form9>();
-    controls::unload<mainwin::Form10>();
-    controls::unload<mainwin::Form11>();
 }
 
 }  // namespace

@@ -22,15 +22,15 @@ protected:
 
 TEST_F(ArjLhaPanels, WhatReachesArj) {
     openArj("c:\\arc", "a.arj", "c:\\dest");
-    EXPECT_TRUE(f->Command13->isEnabled());
-    EXPECT_TRUE(f->Command14->isEnabled());
-    f->Command13->click();
+    EXPECT_TRUE(f->restorePanel(mainwin::Panel::Arj)->execute->isEnabled());
+    EXPECT_TRUE(f->restorePanel(mainwin::Panel::Arj)->advanced->isEnabled());
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(fakeLog(), " x c:\\arc\\a.arj c:\\dest\\ ");
 
-    f->Check3D10->setValue(1);
-    f->Check3D8->setValue(0);
+    f->restorePanel(mainwin::Panel::Arj)->onlyNewer->setValue(1);
+    f->restorePanel(mainwin::Panel::Arj)->toSubdirs->setValue(0);
     setArjPassword(QStringLiteral("two words"));
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(fakeLog(), " e -g\"two words\" -u c:\\arc\\a.arj c:\\dest\\ ");
     // The ARJ password is never asked about and stays.
     EXPECT_TRUE(boxes->boxes().empty());
@@ -39,11 +39,11 @@ TEST_F(ArjLhaPanels, WhatReachesArj) {
 
 TEST_F(ArjLhaPanels, WhatReachesLha) {
     openLha("c:\\arc", "a.lzh", "c:\\dest");
-    EXPECT_TRUE(f->Command7->isEnabled());
-    f->Command7->click();
+    EXPECT_TRUE(f->restorePanel(mainwin::Panel::Lha)->execute->isEnabled());
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(fakeLog(), " x c:\\arc\\a.lzh c:\\dest\\ ");
-    f->Check3D9->setValue(0);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->toSubdirs->setValue(0);
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(fakeLog(), " e c:\\arc\\a.lzh c:\\dest\\ ");
 }
 
@@ -54,15 +54,21 @@ TEST_F(ArjLhaPanels, WildcardNamesAreConfirmed) {
         const char* question;  // nullptr: none
     };
     const Case cases[] = {
-        {3, "*.a*", "All ARJ files will be restored!"}, {3, "*.A*", "All ARJ files will be restored!"},
-        {3, "*.arj", nullptr},                          {2, "*.lzh", "All LZH files will be restored!"},
-        {2, "*.LZH", "All LZH files will be restored!"}, {2, "*.lz*", nullptr},
+        {.archiver = 3, .name = "*.a*",
+         .question = "All ARJ files will be restored!"}, {.archiver = 3, .name = "*.A*",
+         .question = "All ARJ files will be restored!"},
+        {.archiver = 3, .name = "*.arj",
+         .question = nullptr},                          {.archiver = 2, .name = "*.lzh",
+         .question = "All LZH files will be restored!"},
+        {.archiver = 2, .name = "*.LZH",
+         .question = "All LZH files will be restored!"}, {.archiver = 2, .name = "*.lz*",
+         .question = nullptr},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
         if (c.archiver == 3) openArj("c:\\arc", name, "c:\\dest");
         else openLha("c:\\arc", name, "c:\\dest");
-        auto* execute = c.archiver == 3 ? f->Command13 : f->Command7;
+        auto* execute = c.archiver == 3 ? f->restorePanel(mainwin::Panel::Arj)->execute : f->restorePanel(mainwin::Panel::Lha)->execute;
         forgetFakeLog();
         if (c.question) {
             boxes->expect(plat::IDCANCEL);
@@ -85,7 +91,7 @@ TEST_F(ArjLhaPanels, ArjCodeSixNamesTheArchiveAsTyped) {
     openArj("c:\\arc", "No Such.ARJ", "c:\\dest");
     fakeEnds("6");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Can not find No Such.ARJ"});
     EXPECT_EQ(boxes->boxes()[0].style, 64);
 }
@@ -94,10 +100,10 @@ TEST_F(ArjLhaPanels, BusyRunsNothing) {
     core::G().jobBusy = 1;
     openArj("c:\\arc", "a.arj", "c:\\dest");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     openLha("c:\\arc", "a.lzh", "c:\\dest");
     boxes->expect(plat::IDOK);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     core::G().jobBusy = 0;
     EXPECT_EQ(boxes->texts(),
               QStringList({"Shell already running.\rPlease wait to shell has finished",
@@ -109,7 +115,7 @@ TEST_F(ArjLhaPanels, TvndexinMissing) {
     fs::remove(host("c:\\tolvane\\tvndexin.exe"));
     openArj("c:\\arc", "a.arj", "c:\\dest");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Can not find ARJ.EXE!\rConfigure program."});
     EXPECT_EQ(boxes->boxes()[0].style, 48);
     EXPECT_EQ(beepCount(), 1);
@@ -117,7 +123,7 @@ TEST_F(ArjLhaPanels, TvndexinMissing) {
 
     openLha("c:\\arc", "a.lzh", "c:\\dest");
     boxes->expect(plat::IDOK);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
     EXPECT_EQ(boxes->boxes()[0].style, 48);
     EXPECT_EQ(beepCount(), 2);
@@ -131,22 +137,22 @@ TEST_F(ArjLhaPanels, UnreadableResult) {
     openArj("c:\\arc", "a.arj", "c:\\dest");
     write("c:\\dest\\new.txt", "x");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_TRUE(fakeRan());
     EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
     EXPECT_EQ(boxes->boxes().back().style, 48);
     EXPECT_EQ(beepCount(), 1);
-    EXPECT_TRUE(listed(f->File7, "new.txt"));
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Arj)->destination.file, "new.txt"));
     boxes->clear();
 
     // LHA: beep and the start-failure message; the lists stay.
     openLha("c:\\arc", "a.lzh", "c:\\dest");
     write("c:\\dest\\newer.txt", "x");
     boxes->expect(plat::IDOK);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
     EXPECT_EQ(beepCount(), 2);
-    EXPECT_FALSE(listed(f->File6, "newer.txt"));
+    EXPECT_FALSE(listed(f->restorePanel(mainwin::Panel::Lha)->destination.file, "newer.txt"));
 }
 
 TEST_F(ArjLhaPanels, TablesThroughTheWindow) {
@@ -154,17 +160,17 @@ TEST_F(ArjLhaPanels, TablesThroughTheWindow) {
     openArj("c:\\arc", "a.arj", "c:\\dest");
     fakeEnds("critical");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     openLha("c:\\arc", "a.lzh", "c:\\dest");
     boxes->expect(plat::IDOK);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList({"Disk write protected", "Disk write protected."}));
     EXPECT_FALSE(exists("c:\\tolvane.res"));
 }
 
 TEST_F(ArjLhaPanels, DialogChain) {
     openArj("c:\\arc", "a.arj", "c:\\dest");
-    f->Command14->click();
+    f->restorePanel(mainwin::Panel::Arj)->advanced->click();
     auto* adv = controls::instance<mainwin::Form10>();
     EXPECT_TRUE(adv->isVisible());
     EXPECT_EQ(adv->caption(), "ARJ");

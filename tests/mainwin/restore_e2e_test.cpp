@@ -56,6 +56,20 @@ protected:
              << "sub";
         ASSERT_EQ(runTool("zip", args, work_), 0) << "zip failed";
     }
+    // A ZIP file whose members all refuse `wrong`. The old ZIP encryption checks a password by
+    // one byte of a random header, so one wrong password in 256 passes the check of a member
+    // (and then fails its CRC); such an archive is made again.
+    void makeZipRefusing(const std::string& name, const QString& password, const QString& wrong) {
+        const QString archive = QString::fromStdString(host("c:\\my arcs").string() + "/" + name);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            fs::remove(host("c:\\my arcs\\" + name));
+            makeZip(name, password);
+            // unzip's 1: members skipped for the password, no error; a member that passed the
+            // check would fail its CRC test (2).
+            if (runTool("unzip", {"-qq", "-t", "-P", wrong, archive}, work_) == 1) return;
+        }
+        FAIL() << "every archive let the wrong password through";
+    }
     void makeArj(const std::string& name, const QString& password = QString()) {
         QStringList args{"a", "-y"};
         if (!password.isEmpty()) args << "-g" + password;
@@ -96,17 +110,17 @@ protected:
 TEST_F(RealRestore, ZipWithAndWithoutSubdirectories) {
     makeZip("t one.zip");
     openZip("c:\\my arcs", "t one.zip", "c:\\out dir");
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
-    EXPECT_TRUE(listed(f->File3, "top.txt"));   // the lists were re-read
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Zip)->destination.file, "top.txt"));   // the lists were re-read
 
     fs::remove_all(host("c:\\out dir"));
     mkdir("c:\\out dir");
-    f->Dir3->refresh();
-    f->Check3D6->setValue(0);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->destination.dir->refresh();
+    f->restorePanel(mainwin::Panel::Zip)->toSubdirs->setValue(0);
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("inner.txt"), "inner from archive");
     EXPECT_FALSE(inOut("sub"));
@@ -117,7 +131,7 @@ TEST_F(RealRestore, ZipNeverOverwritesUnlessAsked) {
     write("c:\\out dir\\top.txt", "mine");
     openZip("c:\\my arcs", "t.zip", "c:\\out dir");
     boxes->allowAll();   // PKUNZIP may warn that files were kept
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(out("top.txt"), "mine");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
     for (const auto& b : boxes->boxes())
@@ -125,8 +139,8 @@ TEST_F(RealRestore, ZipNeverOverwritesUnlessAsked) {
     boxes->clear();
     boxes->allowAll(false);
 
-    f->Check3D15->click();
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->overwrite->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(out("top.txt"), "top from archive");
 }
@@ -139,22 +153,22 @@ TEST_F(RealRestore, ZipOnlyNewerFiles) {
     fs::last_write_time(host("c:\\out dir\\top.txt"), now + 24h * 30);
     fs::last_write_time(host("c:\\out dir\\sub\\inner.txt"), now - 24h * 3000);
     openZip("c:\\my arcs", "t.zip", "c:\\out dir");
-    f->Check3D7->click();
+    f->restorePanel(mainwin::Panel::Zip)->onlyNewer->click();
     boxes->allowAll();
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(out("top.txt"), "newer here");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
 }
 
 TEST_F(RealRestore, ZipPasswords) {
-    makeZip("locked.zip", "right pw");
+    makeZipRefusing("locked.zip", "right pw", "wrong");
     openZip("c:\\my arcs", "locked.zip", "c:\\out dir");
 
     // Wrong password: the table's message, nothing restored, then the question.
     setZipPassword(QStringLiteral("wrong"));
     boxes->expect(plat::IDOK);
     boxes->expect(plat::IDNO);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     ASSERT_EQ(boxes->texts().size(), 2) << boxes->texts().join("|").toStdString();
     // Every member skipped for the password: "nothing restored" (11), not a mere warning.
     EXPECT_EQ(boxes->texts()[0], "No files restored. The archive might be password protected!");
@@ -166,7 +180,7 @@ TEST_F(RealRestore, ZipPasswords) {
     // No password at all: no question that nobody can answer.
     setZipPassword(QString());
     boxes->expect(plat::IDOK);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(boxes->texts(),
               QStringList{"No files restored. The archive might be password protected!"});
     EXPECT_FALSE(inOut("top.txt"));
@@ -175,7 +189,7 @@ TEST_F(RealRestore, ZipPasswords) {
     // The right one (with a blank in it), then cleared.
     setZipPassword(QStringLiteral("right pw"));
     boxes->expect(plat::IDYES);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Clear password?"});
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
@@ -194,7 +208,7 @@ TEST_F(RealRestore, PartsOfFileFromTheZipPanel) {
     makeZip("t.zip", QStringLiteral("pw 1"));
     openZip("c:\\my arcs", "t.zip", "c:\\out dir");
     setZipPassword(QStringLiteral("pw 1"));
-    f->Command1->click();
+    f->restorePanel(mainwin::Panel::Zip)->parts->click();
     auto* restore = controls::instance<archtools::Form23>();
     ASSERT_TRUE(restore->isVisible()) << boxes->texts().join("|").toStdString();
     EXPECT_FALSE(f->isEnabled());
@@ -213,9 +227,9 @@ TEST_F(RealRestore, PartsOfFileFromTheZipPanel) {
 TEST_F(RealRestore, DeleteFilesFromTheBackupPanelsAdvancedFunctions) {
     if (!fs::exists(plat::binDir() / "pkzip")) GTEST_SKIP() << "the stand-in PKZIP is not built";
     makeZip("t.zip");
-    ASSERT_TRUE(f->Dir2->setPath(QStringLiteral("c:\\my arcs")));
-    f->Text2->setText(QStringLiteral("t.zip"));
-    f->Command2->click();   // "&Advanced" of the backup panel
+    ASSERT_TRUE(f->backupPanel()->Dir2->setPath(QStringLiteral("c:\\my arcs")));
+    f->backupPanel()->Text2->setText(QStringLiteral("t.zip"));
+    f->backupPanel()->Command2->click();   // "&Advanced" of the backup panel
     auto* adv = controls::instance<mainwin::Form4>();
     ASSERT_TRUE(adv->Command5->isEnabled());
     adv->Command5->click();
@@ -233,7 +247,7 @@ TEST_F(RealRestore, DeleteFilesFromTheBackupPanelsAdvancedFunctions) {
     // What is left: sub/inner.txt, intact.
     f->menuRestore(1);
     openZip("c:\\my arcs", "t.zip", "c:\\out dir");
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_FALSE(inOut("top.txt"));
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
 }
@@ -244,16 +258,16 @@ TEST_F(RealRestore, ArjBothWaysWithPassword) {
     makeArj("t.arj", QStringLiteral("secret"));
     openArj("c:\\my arcs", "t.arj", "c:\\out dir");
     setArjPassword(QStringLiteral("secret"));
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
-    EXPECT_TRUE(listed(f->File7, "top.txt"));
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Arj)->destination.file, "top.txt"));
 
     fs::remove_all(host("c:\\out dir"));
     mkdir("c:\\out dir");
-    f->Check3D8->setValue(0);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->toSubdirs->setValue(0);
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_TRUE(boxes->boxes().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("inner.txt"), "inner from archive");
@@ -265,7 +279,7 @@ TEST_F(RealRestore, ArjWithoutThePasswordAsksNobody) {
     openArj("c:\\my arcs", "t.arj", "c:\\out dir");
     boxes->allowAll();
     const auto started = std::chrono::steady_clock::now();
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_EQ(boxes->boxes().size(), 1u) << boxes->texts().join("|").toStdString();
     EXPECT_NE(read(host("c:\\out dir\\top.txt")), "top from archive");
@@ -276,7 +290,7 @@ TEST_F(RealRestore, ArjKeepsExistingFiles) {
     write("c:\\out dir\\top.txt", "mine");
     openArj("c:\\my arcs", "t.arj", "c:\\out dir");
     boxes->allowAll();
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(out("top.txt"), "mine");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
 }
@@ -289,16 +303,16 @@ TEST_F(RealRestore, LhaBothWays) {
                       {"../escape.txt", "outside"}});
     openLha("c:\\my arcs", "t.lzh", "c:\\out dir");
     boxes->allowAll();   // the member that points outside may be refused with a message
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(out("top.txt"), "top from archive");
     EXPECT_EQ(out("sub\\inner.txt"), "inner from archive");
     EXPECT_FALSE(exists("c:\\escape.txt"));
-    EXPECT_TRUE(listed(f->File6, "top.txt"));
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Lha)->destination.file, "top.txt"));
 
     fs::remove_all(host("c:\\out dir"));
     write("c:\\out dir\\top.txt", "mine");   // never replaced without the user's yes
-    f->Check3D9->setValue(0);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->toSubdirs->setValue(0);
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(out("top.txt"), "mine");
     EXPECT_EQ(out("inner.txt"), "inner from archive");
     EXPECT_FALSE(inOut("sub"));
@@ -315,13 +329,13 @@ TEST_F(RealRestore, WriteProtectedDestination) {
 
     openArj("c:\\my arcs", "t.arj", "c:\\locked");
     boxes->expect(plat::IDOK);
-    f->Command13->click();
+    f->restorePanel(mainwin::Panel::Arj)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Disk write protected"});
 
     boxes->clear();
     openLha("c:\\my arcs", "t.lzh", "c:\\locked");
     boxes->expect(plat::IDOK);
-    f->Command7->click();
+    f->restorePanel(mainwin::Panel::Lha)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Disk write protected."});
     EXPECT_EQ(boxes->boxes()[0].style, 64);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A main window on a fresh prefix for the restore panels' tests: DOS jobs run without a window,
-// the first-run questions are answered, every restore dialog starts anew. The stand-in archiver
-// tvn_restore_fake (c:\fake\pkunzip.exe, arj.exe, lha.exe) records its command tail and ends
+// the first-run questions are answered, every restore dialog starts anew. The fake archiver
+// of tests/support (c:\fake\pkunzip.exe, arj.exe, lha.exe) records its command tail and ends
 // as the test says; the real stand-ins are c:\pkunzip.exe, c:\arj.exe and c:\lha.exe.
 #include <QCoreApplication>
 #include <cstdlib>
@@ -13,17 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include "archtools/form23.h"
-#include "archtools/form30.h"
+#include "archtools/partial_restore.h"
+#include "archtools/delete_members.h"
 #include "controls/formbase.h"
 #include "core/jobs.h"
 #include "core/state.h"
 #include "mainwin/backup_advanced.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/restore_arj_advanced.h"
-#include "mainwin/restore_arj_password.h"
+#include "mainwin/password_dialog.h"
 #include "mainwin/restore_zip_advanced.h"
-#include "mainwin/restore_zip_password.h"
 #include "mainwin/restore_zip_sort.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
@@ -45,83 +44,57 @@ protected:
         FreshMainWindow::SetUp();
         beepCount() = 0;
         previousBeep_ = core::SetErrorBeepHandler([] { ++beepCount(); });
-        unsetenv("TVN_RESTORE_EXIT");
-        setenv("TVN_RESTORE_LOG", (prefix->root() / "fake.log").c_str(), 1);
+        unsetenv("TVN_FAKE_EXIT");
+        setenv("TVN_FAKE_LOG", (prefix->root() / "fake.log").c_str(), 1);
     }
+
 
     void TearDown() override {
         core::SetErrorBeepHandler(previousBeep_);
-        unsetenv("TVN_RESTORE_EXIT");
-        unsetenv("TVN_RESTORE_LOG");
-        FreshMainWindow::TearDown();
+        FreshMainWindow::TearDown();   // the prefix clears the TVN_FAKE_* variables
     }
-    void unloadDialogs() override {
-        controls::unload<mainwin::Form9>();
-        controls::unload<mainwin::Form8>();
-        controls::unload<mainwin::Form6>();
-        controls::unload<mainwin::Form11>();
-        controls::unload<mainwin::Form10>();
-        controls::unload<archtools::Form23>();
-        controls::unload<archtools::Form30>();
-        controls::unload<mainwin::Form4>();
+    // ---- files (DOS paths, the shared prefix's helpers) -------------------------------------
+    fs::path host(const std::string& dosPath) const { return prefix->host(dosPath); }
+    void write(const std::string& dosPath, const std::string& content) const {
+        prefix->write(dosPath, content);
     }
+    static std::string read(const fs::path& p) { return testsupport::TempPrefix::readHost(p); }
+    std::string read(const std::string& dosPath) const { return prefix->read(dosPath); }
+    bool exists(const std::string& dosPath) const { return prefix->exists(dosPath); }
+    void mkdir(const std::string& dosPath) const { prefix->mkdir(dosPath); }
 
-    // ---- files ----------------------------------------------------------------------------
-    static fs::path host(const std::string& dosPath) {
-        return plat::DosWorld::instance().resolve(dosPath).host;
-    }
-    static void write(const std::string& dosPath, const std::string& content) {
-        fs::path p = host(dosPath);
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static std::string read(const std::string& dosPath) { return read(host(dosPath)); }
-    static bool exists(const std::string& dosPath) {
-        return plat::DosWorld::instance().resolve(dosPath).ok();
-    }
-    static void mkdir(const std::string& dosPath) { fs::create_directories(host(dosPath)); }
-
-    // ---- the stand-in that ends with a chosen code -------------------------------------------
+    // ---- the fake archiver that ends with a chosen code ----------------------------------------
     void useFake() {
-        fs::path dir = prefix->driveC() / "fake";
-        fs::create_directories(dir);
-        for (const char* name : {"pkunzip", "arj", "lha"})
-            fs::create_symlink(plat::binDir() / "tvn_restore_fake", dir / name);
-        core::G().pkunzipDir = core::G().arjDir = core::G().lhaDir = QStringLiteral("c:\\fake\\");
+        const QString dir = QString::fromStdString(prefix->useFakeArchiver({"pkunzip", "arj", "lha"}));
+        core::G().settings.pkunzipDir = core::G().settings.arjDir = core::G().settings.lhaDir = dir;
     }
-    // A number, "ctrl-c" or "critical" (see restore_fake_main.cpp).
-    static void fakeEnds(const std::string& how) { setenv("TVN_RESTORE_EXIT", how.c_str(), 1); }
-    std::string fakeLog() const { return read(prefix->root() / "fake.log"); }
-    bool fakeRan() const { return fs::exists(prefix->root() / "fake.log"); }
+    // A number, "ctrl-c" or "critical" (see tests/support/fake_archiver.cpp).
+    static void fakeEnds(const std::string& how) { setenv("TVN_FAKE_EXIT", how.c_str(), 1); }
+    std::string fakeLog() const { return prefix->fakeLog(); }
+    bool fakeRan() const { return prefix->fakeRan(); }
     void forgetFakeLog() const { fs::remove(prefix->root() / "fake.log"); }
 
     // ---- the panels -------------------------------------------------------------------------
     void openZip(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(1);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Zip));
-        ASSERT_TRUE(f->Dir4->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir3->setPath(dest)) << dest.toStdString();
-        f->Text4->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Zip)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Zip)->nameField->setText(archive);
     }
     void openArj(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(3);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Arj));
-        ASSERT_TRUE(f->Dir8->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir7->setPath(dest)) << dest.toStdString();
-        f->Text5->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Arj)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Arj)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Arj)->nameField->setText(archive);
     }
     void openLha(const QString& src, const QString& archive, const QString& dest) {
         f->menuRestore(2);
         ASSERT_TRUE(f->panelShown(mainwin::Panel::Lha));
-        ASSERT_TRUE(f->Dir5->setPath(src)) << src.toStdString();
-        ASSERT_TRUE(f->Dir6->setPath(dest)) << dest.toStdString();
-        f->Text3->setText(archive);
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Lha)->source.dir->setPath(src)) << src.toStdString();
+        ASSERT_TRUE(f->restorePanel(mainwin::Panel::Lha)->destination.dir->setPath(dest)) << dest.toStdString();
+        f->restorePanel(mainwin::Panel::Lha)->nameField->setText(archive);
     }
 
     static bool listed(controls::FileListBox* l, const QString& name) {

@@ -25,24 +25,24 @@ protected:
 };
 
 TEST_F(ZipPanel, ButtonsAreLive) {
-    for (auto* b : {f->Command6, f->Command1, f->Command8}) EXPECT_TRUE(b->isEnabled());
+    for (auto* b : {f->restorePanel(mainwin::Panel::Zip)->execute, f->restorePanel(mainwin::Panel::Zip)->parts, f->restorePanel(mainwin::Panel::Zip)->advanced}) EXPECT_TRUE(b->isEnabled());
 }
 
 TEST_F(ZipPanel, NewerAndOverwriteExcludeEachOther) {
-    f->Check3D7->click();
-    EXPECT_EQ(f->Check3D7->value(), 1);
-    EXPECT_FALSE(f->Check3D15->isEnabled());
-    f->Check3D7->click();
-    EXPECT_TRUE(f->Check3D15->isEnabled());
-    f->Check3D15->click();
-    EXPECT_FALSE(f->Check3D7->isEnabled());
-    EXPECT_EQ(f->Check3D15->value(), 1);
+    f->restorePanel(mainwin::Panel::Zip)->onlyNewer->click();
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->onlyNewer->value(), 1);
+    EXPECT_FALSE(f->restorePanel(mainwin::Panel::Zip)->overwrite->isEnabled());
+    f->restorePanel(mainwin::Panel::Zip)->onlyNewer->click();
+    EXPECT_TRUE(f->restorePanel(mainwin::Panel::Zip)->overwrite->isEnabled());
+    f->restorePanel(mainwin::Panel::Zip)->overwrite->click();
+    EXPECT_FALSE(f->restorePanel(mainwin::Panel::Zip)->onlyNewer->isEnabled());
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->overwrite->value(), 1);
     // A box set by the program runs no click steps; a disabled box keeps its state.
-    f->Check3D7->setValue(1);
-    EXPECT_FALSE(f->Check3D7->isEnabled());
-    f->Check3D15->click();
-    EXPECT_TRUE(f->Check3D7->isEnabled());
-    EXPECT_EQ(f->Check3D7->value(), 1);
+    f->restorePanel(mainwin::Panel::Zip)->onlyNewer->setValue(1);
+    EXPECT_FALSE(f->restorePanel(mainwin::Panel::Zip)->onlyNewer->isEnabled());
+    f->restorePanel(mainwin::Panel::Zip)->overwrite->click();
+    EXPECT_TRUE(f->restorePanel(mainwin::Panel::Zip)->onlyNewer->isEnabled());
+    EXPECT_EQ(f->restorePanel(mainwin::Panel::Zip)->onlyNewer->value(), 1);
 }
 
 TEST_F(ZipPanel, WhatReachesPkunzip) {
@@ -60,22 +60,27 @@ TEST_F(ZipPanel, WhatReachesPkunzip) {
         return s;
     };
     const Case cases[] = {
-        {"initial state", 0, 1, 0, "", noSort, "  -d c:\\arc\\a.zip c:\\dest\\ "},
-        {"overwrite, no subdirectories", 0, 0, 1, "", noSort, "  -o c:\\arc\\a.zip c:\\dest\\ "},
-        {"overwrite and subdirectories", 0, 1, 1, "", noSort, "  -do c:\\arc\\a.zip c:\\dest\\ "},
-        {"nothing", 0, 0, 0, "", noSort, "  c:\\arc\\a.zip c:\\dest\\ "},
-        {"newer, password, date", 1, 1, 0, "se cret", byDate,
-         "  -d -n -s\"se cret\" -ed c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "initial state", .newer = 0, .subdirs = 1, .overwrite = 0, .password = "",
+         .sort = noSort, .tail = "  -d c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "overwrite, no subdirectories", .newer = 0, .subdirs = 0, .overwrite = 1,
+         .password = "", .sort = noSort, .tail = "  -o c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "overwrite and subdirectories", .newer = 0, .subdirs = 1, .overwrite = 1,
+         .password = "", .sort = noSort, .tail = "  -do c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "nothing", .newer = 0, .subdirs = 0, .overwrite = 0, .password = "",
+         .sort = noSort, .tail = "  c:\\arc\\a.zip c:\\dest\\ "},
+        {.what = "newer, password, date", .newer = 1, .subdirs = 1, .overwrite = 0,
+         .password = "se cret", .sort = byDate,
+         .tail = "  -d -n -s\"se cret\" -ed c:\\arc\\a.zip c:\\dest\\ "},
     };
     for (const Case& c : cases) {
-        f->Check3D7->setValue(c.newer);
-        f->Check3D6->setValue(c.subdirs);
-        f->Check3D15->setValue(c.overwrite);
+        f->restorePanel(mainwin::Panel::Zip)->onlyNewer->setValue(c.newer);
+        f->restorePanel(mainwin::Panel::Zip)->toSubdirs->setValue(c.subdirs);
+        f->restorePanel(mainwin::Panel::Zip)->overwrite->setValue(c.overwrite);
         setZipPassword(QString::fromUtf8(c.password));
         c.sort();
         if (*c.password) boxes->expect(plat::IDNO);   // keep the password
         forgetFakeLog();
-        f->Command6->click();
+        f->restorePanel(mainwin::Panel::Zip)->execute->click();
         EXPECT_EQ(fakeLog(), c.tail) << c.what;
         EXPECT_EQ(boxes->pending(), 0) << c.what;
     }
@@ -83,10 +88,10 @@ TEST_F(ZipPanel, WhatReachesPkunzip) {
 
 TEST_F(ZipPanel, AllZipFilesAreConfirmed) {
     for (const char* name : {"*.zip", "*.ZIP"}) {
-        f->Text4->setText(QString::fromUtf8(name));
+        f->restorePanel(mainwin::Panel::Zip)->nameField->setText(QString::fromUtf8(name));
         boxes->expect(plat::IDCANCEL);
         forgetFakeLog();
-        f->Command6->click();
+        f->restorePanel(mainwin::Panel::Zip)->execute->click();
         ASSERT_EQ(boxes->boxes().size(), 1u);
         EXPECT_EQ(boxes->boxes()[0].text, "All ZIP files will be restored!");
         EXPECT_EQ(boxes->boxes()[0].style, 65);
@@ -94,19 +99,19 @@ TEST_F(ZipPanel, AllZipFilesAreConfirmed) {
         boxes->clear();
 
         boxes->expect(plat::IDOK);
-        f->Command6->click();
+        f->restorePanel(mainwin::Panel::Zip)->execute->click();
         EXPECT_EQ(fakeLog(), std::string("  -d c:\\arc\\") + name + " c:\\dest\\ ");
         boxes->clear();
     }
-    f->Text4->setText(QStringLiteral("*.zi"));
-    f->Command6->click();   // no question
+    f->restorePanel(mainwin::Panel::Zip)->nameField->setText(QStringLiteral("*.zi"));
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();   // no question
     EXPECT_TRUE(boxes->boxes().empty());
 }
 
 TEST_F(ZipPanel, BusyRunsNothing) {
     core::G().jobBusy = 1;
     boxes->expect(plat::IDOK);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     core::G().jobBusy = 0;
     ASSERT_EQ(boxes->boxes().size(), 1u);
     EXPECT_EQ(boxes->boxes()[0].text, "Shell already running.\rPlease wait to shell has finished");
@@ -121,18 +126,19 @@ TEST_F(ZipPanel, ClearPasswordAfterEveryCode) {
         bool cleared;
     };
     const Case cases[] = {
-        {"0", QString(), plat::IDYES, true},
-        {"0", QString(), plat::IDNO, false},
-        {"1", kWarning, plat::IDYES, true},
-        {"11", "No files restored. The archive might be password protected!", plat::IDNO, false},
-        {"77", "An error occured!", plat::IDYES, true},
+        {.how = "0", .message = QString(), .answer = plat::IDYES, .cleared = true},
+        {.how = "0", .message = QString(), .answer = plat::IDNO, .cleared = false},
+        {.how = "1", .message = kWarning, .answer = plat::IDYES, .cleared = true},
+        {.how = "11", .message = "No files restored. The archive might be password protected!",
+         .answer = plat::IDNO, .cleared = false},
+        {.how = "77", .message = "An error occured!", .answer = plat::IDYES, .cleared = true},
     };
     for (const Case& c : cases) {
         setZipPassword(QStringLiteral("pw"));
         fakeEnds(c.how);
         if (!c.message.isEmpty()) boxes->expect(plat::IDOK);
         boxes->expect(c.answer);
-        f->Command6->click();
+        f->restorePanel(mainwin::Panel::Zip)->execute->click();
         QStringList expected;
         if (!c.message.isEmpty()) expected << c.message;
         expected << "Clear password?";
@@ -144,7 +150,7 @@ TEST_F(ZipPanel, ClearPasswordAfterEveryCode) {
     // Without a password nothing is asked.
     setZipPassword(QString());
     fakeEnds("0");
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_TRUE(boxes->boxes().empty());
 }
 
@@ -153,17 +159,17 @@ TEST_F(ZipPanel, MissingPkunzipAndTheListsReread) {
     write("c:\\dest\\restored.txt", "x");
     write("c:\\arc\\b.zip", "PK");
     mkdir("c:\\dest\\newdir");
-    EXPECT_FALSE(listed(f->File3, "restored.txt"));
-    core::G().pkunzipDir = QStringLiteral("c:\\nowhere\\");
+    EXPECT_FALSE(listed(f->restorePanel(mainwin::Panel::Zip)->destination.file, "restored.txt"));
+    core::G().settings.pkunzipDir = QStringLiteral("c:\\nowhere\\");
     boxes->expect(plat::IDOK);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(boxes->texts(), QStringList{"Can not find PKUNZIP.EXE! Configure program."});
     EXPECT_EQ(boxes->boxes()[0].style, 64);
-    EXPECT_TRUE(listed(f->File3, "restored.txt"));
-    EXPECT_TRUE(listed(f->File4, "b.zip"));
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Zip)->destination.file, "restored.txt"));
+    EXPECT_TRUE(listed(f->restorePanel(mainwin::Panel::Zip)->source.file, "b.zip"));
     bool dirShown = false;
-    for (int i = 0; i < f->Dir3->listCount(); ++i)
-        dirShown |= f->Dir3->list(i).endsWith("newdir", Qt::CaseInsensitive);
+    for (int i = 0; i < f->restorePanel(mainwin::Panel::Zip)->destination.dir->listCount(); ++i)
+        dirShown |= f->restorePanel(mainwin::Panel::Zip)->destination.dir->list(i).endsWith("newdir", Qt::CaseInsensitive);
     EXPECT_TRUE(dirShown);
     EXPECT_FALSE(exists("c:\\tolvane.res"));
 }
@@ -173,18 +179,18 @@ TEST_F(ZipPanel, TvndexinMissingBeepsAndStops) {
     setZipPassword(QStringLiteral("pw"));
     write("c:\\dest\\late.txt", "x");
     boxes->expect(plat::IDOK);
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     // No "Clear password?", no re-reading.
     EXPECT_EQ(boxes->texts(), QStringList{"Not enough memory, or TVNDEXIN.EXE is missing!"});
     EXPECT_EQ(boxes->boxes()[0].style, 48);
     EXPECT_EQ(beepCount(), 1);
     EXPECT_EQ(zipPassword(), "pw");
-    EXPECT_FALSE(listed(f->File3, "late.txt"));
+    EXPECT_FALSE(listed(f->restorePanel(mainwin::Panel::Zip)->destination.file, "late.txt"));
     EXPECT_EQ(core::G().jobBusy, 0);
 }
 
 TEST_F(ZipPanel, DialogChain) {
-    f->Command8->click();
+    f->restorePanel(mainwin::Panel::Zip)->advanced->click();
     auto* adv = controls::instance<mainwin::Form6>();
     EXPECT_TRUE(adv->isVisible());
     EXPECT_EQ(adv->caption(), "ZIP");
@@ -240,11 +246,11 @@ TEST_F(ZipPanel, DialogChain) {
     EXPECT_TRUE(f->isEnabled());
 
     // Closing "Advanced functions:" from its frame is its "&OK".
-    f->Command8->click();
+    f->restorePanel(mainwin::Panel::Zip)->advanced->click();
     adv->close();
     EXPECT_TRUE(f->isEnabled());
 
-    f->Command6->click();
+    f->restorePanel(mainwin::Panel::Zip)->execute->click();
     EXPECT_EQ(fakeLog(), "  -d -ep c:\\arc\\a.zip c:\\dest\\ ");
 }
 

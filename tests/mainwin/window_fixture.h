@@ -1,7 +1,7 @@
 #pragma once
 // A main window on a fresh prefix: DOS jobs run without a window and the first-run questions
-// are answered. Each test's dialogs start anew: a fixture unloads the ones it uses in
-// unloadDialogs(), before the main window goes.
+// are answered. Each test's windows start anew: the session reset destroys every window built,
+// the dialogs before the main window.
 #include <QCoreApplication>
 #include <memory>
 
@@ -9,9 +9,11 @@
 
 #include "controls/formbase.h"
 #include "core/state.h"
-#include "mainwin/form1.h"
+#include "mainwin/main_window.h"
+#include "controls_by_name.h"
 #include "platform/msgbox.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 namespace mainwintest {
@@ -30,14 +32,10 @@ protected:
     }
     void TearDown() override {
         f = nullptr;
-        unloadDialogs();
-        controls::unload<mainwin::Form1>();
-        QCoreApplication::processEvents();
+        testsupport::ResetSession();
         boxes.reset();
         prefix.reset();
     }
-    virtual void unloadDialogs() {}
-
     std::unique_ptr<testsupport::TempPrefix> prefix;
     std::unique_ptr<testsupport::ScriptedMessageBoxes> boxes;
     mainwin::Form1* f = nullptr;

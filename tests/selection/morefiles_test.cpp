@@ -13,6 +13,7 @@
 #include "selection/morefiles.h"
 #include "selection/savedlistdialogs.h"
 #include "support/scripted_msgbox.h"
+#include "support/session.h"
 #include "support/temp_prefix.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         mainWindow.show();
     }
     void TearDown() override {
-        controls::unload<selection::MoreFilesDialog>();
+        testsupport::ResetSession();
         core::SetErrorBeepHandler(previousBeep_);
     }
     selection::MoreFilesDialog& open() {
@@ -188,8 +189,9 @@ TEST_F(MoreFilesTest, NameRuleOfTheSaveDialog) {
     auto& d = open();
     addEntries(d, {"c:\\x"});
     struct Case { const char* name; bool accepted; };
-    const Case cases[] = {{"MYLIST.SAV", true}, {"mylist.sav", true}, {"mylist.Sav", false},
-                          {"list.txt", false}, {"", false}};
+    const Case cases[] = {{.name = "MYLIST.SAV", .accepted = true}, {.name = "mylist.sav",
+    .accepted = true}, {.name = "mylist.Sav", .accepted = false},
+                          {.name = "list.txt", .accepted = false}, {.name = "", .accepted = false}};
     for (const auto& c : cases) {
         boxes.clear();
         selection::SaveListDialog save(d);

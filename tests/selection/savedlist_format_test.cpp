@@ -15,13 +15,16 @@ TEST(SavedListFormat, ThreeEntriesGiveFourLinesAndReadBack) {
 TEST(SavedListFormat, ReadingRules) {
     struct Case { QByteArray file; QStringList items; bool complete; };
     const Case cases[] = {
-        {"a\r\nb\r\n\r\n", {"a", "b"}, true},
-        {"a\r\nb\r\n", {"a", "b"}, false},            // no closing empty line: runs past the end
-        {"a\r\nb", {"a", "b"}, false},
-        {"", {}, false},
-        {"\r\n", {}, true},
-        {"a\r\n\r\nb\r\n\r\n", {"a"}, true},          // an empty entry ends the list
-        {"  a\r\n\"b,c\"\r\nd,e\r\n\r\n", {"a", "b,c", "d", "e"}, true},
+        {.file = "a\r\nb\r\n\r\n", .items = {"a", "b"}, .complete = true},
+        {.file = "a\r\nb\r\n", .items = {"a", "b"},
+         .complete = false},            // no closing empty line: runs past the end
+        {.file = "a\r\nb", .items = {"a", "b"}, .complete = false},
+        {.file = "", .items = {}, .complete = false},
+        {.file = "\r\n", .items = {}, .complete = true},
+        {.file = "a\r\n\r\nb\r\n\r\n", .items = {"a"},
+         .complete = true},          // an empty entry ends the list
+        {.file = "  a\r\n\"b,c\"\r\nd,e\r\n\r\n", .items = {"a", "b,c", "d", "e"},
+         .complete = true},
     };
     for (const auto& c : cases) {
         QStringList items;
@@ -40,9 +43,12 @@ TEST(SavedListFormat, EntriesWithCommasOrLeadingBlanksSurvive) {
 TEST(SavedListFormat, NameRule) {
     struct Case { const char* name; bool ok; };
     const Case cases[] = {
-        {"MYLIST.SAV", true}, {"mylist.sav", true}, {".sav", true}, {"sav", true},
-        {"listsav", true},    {"mylist.Sav", false}, {"mylist.sAV", false}, {"mylist.txt", false},
-        {"mylist.sav ", false}, {"av", false},       {"", false},
+        {.name = "MYLIST.SAV", .ok = true}, {.name = "mylist.sav", .ok = true}, {.name = ".sav",
+         .ok = true}, {.name = "sav", .ok = true},
+        {.name = "listsav", .ok = true},    {.name = "mylist.Sav",
+         .ok = false}, {.name = "mylist.sAV", .ok = false}, {.name = "mylist.txt", .ok = false},
+        {.name = "mylist.sav ", .ok = false}, {.name = "av", .ok = false},       {.name = "",
+         .ok = false},
     };
     for (const auto& c : cases) EXPECT_EQ(selection::isSavedListName(c.name), c.ok) << c.name;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,18 @@ TempPrefix::TempPrefix() {
     plat::DosWorld::instance().reset();
 }
 
+namespace {
+
+void clearFakeArchiverVariables() {
+    for (const char* v : {"TVN_FAKE_EXIT", "TVN_FAKE_LOG", "TVN_FAKE_LIST", "TVN_FAKE_SLEEP_MS",
+                          "TVN_FAKE_STDIN"})
+        unsetenv(v);
+}
+
+}  // namespace
+
 TempPrefix::~TempPrefix() {
+    clearFakeArchiverVariables();
     std::error_code ec;
     // Make everything writable again so that read-only fixtures can be removed.
     for (auto it = std::filesystem::recursive_directory_iterator(
@@ -46,5 +58,43 @@ void TempPrefix::writeFile(const std::filesystem::path& relative, const std::str
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
 }
+
+std::filesystem::path TempPrefix::host(const std::string& dosPath) const {
+    return plat::DosWorld::instance().resolve(dosPath).host;
+}
+
+bool TempPrefix::exists(const std::string& dosPath) const {
+    return plat::DosWorld::instance().resolve(dosPath).ok();
+}
+
+std::string TempPrefix::readHost(const std::filesystem::path& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TempPrefix::read(const std::string& dosPath) const { return readHost(host(dosPath)); }
+
+void TempPrefix::write(const std::string& dosPath, const std::string& content) const {
+    const std::filesystem::path p = host(dosPath);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+void TempPrefix::mkdir(const std::string& dosPath) const {
+    std::filesystem::create_directories(host(dosPath));
+}
+
+std::string TempPrefix::useFakeArchiver(std::initializer_list<const char*> programs) const {
+    const std::filesystem::path dir = driveC() / "fake";
+    std::filesystem::create_directories(dir);
+    for (const char* name : programs)
+        std::filesystem::create_symlink(plat::binDir() / "tvn_fake_archiver", dir / name);
+    setenv("TVN_FAKE_LOG", (root_ / "fake.log").c_str(), 1);
+    return "c:\\fake\\";
+}
+
+std::string TempPrefix::fakeLog() const { return readHost(root_ / "fake.log"); }
+
+bool TempPrefix::fakeRan() const { return std::filesystem::exists(root_ / "fake.log"); }
 
 }  // namespace testsupport
