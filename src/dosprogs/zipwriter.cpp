@@ -1,0 +1,918 @@
+#include "zipwriter.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "spawn.h"
+#include "zipnames.h"
+
+namespace dosprogs {
+
+namespace {
+
+constexpr std::uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50,
+                        kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
+constexpr std::uint64_t k32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kFlagEncrypted = 1, kFlagDescriptor = 8, kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kMadeByUnix = (3 << 8) | 30;
+constexpr int kDictBytes = 32 * 1024;
+// A member this close to 4 GB gets Zip64 sizes in its local header from the start: deflate can
+// make data a little larger than it was.
+constexpr std::int64_t kZip64LocalFrom = std::int64_t(k32) - (std::int64_t(64) << 20);
+
+std::uint16_t get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const unsigned char* p) { return get16(p) | (std::uint32_t(get16(p + 2)) << 16); }
+std::uint64_t get64(const unsigned char* p) { return get32(p) | (std::uint64_t(get32(p + 4)) << 32); }
+
+void put16(std::string& s, std::uint32_t v) {
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+void put64(std::string& s, std::uint64_t v) {
+    put32(s, std::uint32_t(v & k32));
+    put32(s, std::uint32_t(v >> 32));
+}
+
+// ---- the old archive ------------------------------------------------------------------------
+
+struct CentralEntry {
+    std::uint16_t madeBy = kMadeByUnix, needed = 20, flags = 0, method = 8;
+    std::uint32_t dosTime = 0, crc = 0;
+    std::uint64_t csize = 0, usize = 0, offset = 0;
+    std::uint16_t internalAttr = 0;
+    std::uint32_t externalAttr = 0;
+    std::string name, extra, comment;   // extra without its Zip64 field
+};
+
+struct OldArchive {
+    std::vector<CentralEntry> entries;   // offsets are positions in the file
+    std::uint64_t cdStart = 0;           // where the central directory begins in the file
+    std::string comment;
+};
+
+bool preadAll(int fd, void* buf, std::size_t n, std::uint64_t at) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= std::size_t(r);
+        at += std::uint64_t(r);
+    }
+    return true;
+}
+
+// The extra field without its Zip64 part; the Zip64 values fill the fields marked as too large.
+std::string takeZip64(const std::string& extra, CentralEntry* e) {
+    std::string rest;
+    std::size_t i = 0;
+    while (i + 4 <= extra.size()) {
+        auto* p = reinterpret_cast<const unsigned char*>(extra.data() + i);
+        std::uint16_t id = get16(p), len = get16(p + 2);
+        if (i + 4 + len > extra.size()) break;
+        if (id == 0x0001) {
+            const unsigned char* q = p + 4;
+            std::size_t left = len;
+            auto take = [&](std::uint64_t* v) {
+                if (*v != k32 || left < 8) return;
+                *v = get64(q);
+                q += 8;
+                left -= 8;
+            };
+            take(&e->usize);
+            take(&e->csize);
+            take(&e->offset);
+        } else {
+            rest.append(extra, i, 4 + len);
+        }
+        i += 4 + len;
+    }
+    return rest;
+}
+
+bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::string* why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 22) {
+        *why = "zip file structure invalid (" + path.filename().string() + ")";
+        return false;
+    }
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    const std::uint64_t tailLen = std::min<std::uint64_t>(size, 65535 + 22 + 20);
+    std::string tail(tailLen, '\0');
+    if (!preadAll(fd, tail.data(), tailLen, size - tailLen)) {
+        *why = "cannot read " + path.string();
+        return false;
+    }
+    auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+    std::int64_t endAt = -1;
+    for (std::int64_t i = std::int64_t(tailLen) - 22; i >= 0; --i)
+        if (get32(t + i) == kEndSig && std::uint64_t(i) + 22 + get16(t + i + 20) == tailLen) {
+            endAt = i;
+            break;
+        }
+    if (endAt < 0) {
+        *why = "zip file structure invalid (" + path.filename().string() + ")";
+        return false;
+    }
+    const unsigned char* e = t + endAt;
+    if (get16(e + 4) != 0 || get16(e + 6) != 0) {
+        *why = path.filename().string() + " is one disk of a volume set; a volume set cannot be updated.";
+        return false;
+    }
+    std::uint64_t entries = get16(e + 10), cdSize = get32(e + 12), cdOffset = get32(e + 16);
+    out->comment.assign(tail, std::size_t(endAt) + 22, get16(e + 20));
+    std::uint64_t dirEnd = size - tailLen + std::uint64_t(endAt);   // where the central directory ends
+    if (endAt >= 20 && get32(t + endAt - 20) == kLocator64Sig) {
+        std::uint64_t at = get64(t + endAt - 20 + 8);
+        unsigned char r[56];
+        if (!preadAll(fd, r, sizeof r, at) || get32(r) != kEnd64Sig) {
+            *why = "zip file structure invalid (" + path.filename().string() + ")";
+            return false;
+        }
+        if (get32(r + 16) != 0 || get32(r + 20) != 0) {
+            *why = path.filename().string() + " is one disk of a volume set; a volume set cannot be updated.";
+            return false;
+        }
+        entries = get64(r + 32);
+        cdSize = get64(r + 40);
+        cdOffset = get64(r + 48);
+        dirEnd = at;
+    }
+    // Data in front of the archive (a self-extractor) moves every offset by the same amount.
+    if (cdOffset + cdSize > dirEnd) {
+        *why = "zip file structure invalid (" + path.filename().string() + ")";
+        return false;
+    }
+    const std::uint64_t shift = dirEnd - cdSize - cdOffset;
+    out->cdStart = cdOffset + shift;
+    std::string cd(cdSize, '\0');
+    if (cdSize > 0 && !preadAll(fd, cd.data(), cdSize, out->cdStart)) {
+        *why = "cannot read " + path.string();
+        return false;
+    }
+    auto* c = reinterpret_cast<const unsigned char*>(cd.data());
+    std::size_t i = 0;
+    for (std::uint64_t n = 0; n < entries; ++n) {
+        if (i + 46 > cd.size() || get32(c + i) != kCentralSig) {
+            *why = "zip file structure invalid (" + path.filename().string() + ")";
+            return false;
+        }
+        const unsigned char* h = c + i;
+        CentralEntry ce;
+        ce.madeBy = get16(h + 4);
+        ce.needed = get16(h + 6);
+        ce.flags = get16(h + 8);
+        ce.method = get16(h + 10);
+        ce.dosTime = get32(h + 12);
+        ce.crc = get32(h + 16);
+        ce.csize = get32(h + 20);
+        ce.usize = get32(h + 24);
+        std::size_t nameLen = get16(h + 28), extraLen = get16(h + 30), commentLen = get16(h + 32);
+        ce.internalAttr = get16(h + 36);
+        ce.externalAttr = get32(h + 38);
+        ce.offset = get32(h + 42);
+        if (i + 46 + nameLen + extraLen + commentLen > cd.size()) {
+            *why = "zip file structure invalid (" + path.filename().string() + ")";
+            return false;
+        }
+        ce.name.assign(cd, i + 46, nameLen);
+        ce.extra = takeZip64(cd.substr(i + 46 + nameLen, extraLen), &ce);
+        ce.comment.assign(cd, i + 46 + nameLen + extraLen, commentLen);
+        ce.offset += shift;
+        if (ce.offset >= out->cdStart) {
+            *why = "zip file structure invalid (" + path.filename().string() + ")";
+            return false;
+        }
+        out->entries.push_back(std::move(ce));
+        i += 46 + nameLen + extraLen + commentLen;
+    }
+    return true;
+}
+
+// ---- traditional PKWARE encryption -----------------------------------------------------------
+
+class ZipCrypto {
+public:
+    explicit ZipCrypto(const std::string& password) {
+        for (unsigned char ch : password) update(ch);
+    }
+    void encrypt(char* p, std::size_t n) {
+        const z_crc_t* tab = get_crc_table();
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char plain = static_cast<unsigned char>(p[i]);
+            std::uint32_t t = (k2_ | 2) & 0xFFFF;
+            p[i] = char(plain ^ ((t * (t ^ 1)) >> 8));
+            k0_ = tab[(k0_ ^ plain) & 0xFF] ^ (k0_ >> 8);
+            k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
+            k2_ = tab[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
+        }
+    }
+
+private:
+    void update(unsigned char c) {
+        const z_crc_t* tab = get_crc_table();
+        k0_ = tab[(k0_ ^ c) & 0xFF] ^ (k0_ >> 8);
+        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
+        k2_ = tab[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
+    }
+    std::uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+};
+
+// The twelve bytes in front of an encrypted member: random, the last one the check byte that
+// readers compare with the high byte of the DOS time (the data descriptor follows the data).
+std::string cryptHeader(ZipCrypto& crypt, std::uint32_t dosTime) {
+    std::string h(12, '\0');
+    std::size_t got = 0;
+    while (got < 11) {
+        ssize_t r = ::getrandom(h.data() + got, 11 - got, 0);
+        if (r > 0) got += std::size_t(r);
+        else if (errno != EINTR) break;
+    }
+    h[11] = char((dosTime >> 8) & 0xFF);
+    crypt.encrypt(h.data(), h.size());
+    return h;
+}
+
+// ---- the new archive --------------------------------------------------------------------------
+
+// The new archive as it grows: buffered appends, patches of headers already written, copies of
+// old members, and a step back when a member has to go again.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    std::uint64_t pos() const { return flushed_ + buf_.size(); }
+    int error() const { return err_; }
+
+    void put(const std::string& s) { put(s.data(), s.size()); }
+    void put(const char* p, std::size_t n) {
+        if (buf_.size() + n > kBuffer) flush();
+        if (n > kBuffer) writeOut(p, n);
+        else buf_.append(p, n);
+    }
+    void patch(std::uint64_t at, const std::string& s) {
+        if (at >= flushed_) {
+            std::memcpy(buf_.data() + (at - flushed_), s.data(), s.size());
+        } else if (!err_ && ::pwrite(fd_, s.data(), s.size(), off_t(at)) != ssize_t(s.size())) {
+            err_ = errno ? errno : EIO;
+        }
+    }
+    void copyFrom(int in, std::uint64_t at, std::uint64_t n) {
+        flush();
+        while (!err_ && n > 0) {
+            loff_t from = loff_t(at);
+            ssize_t r = ::copy_file_range(in, &from, fd_, nullptr, n, 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+                    copyByReading(in, at, n);
+                    return;
+                }
+                err_ = errno;
+                return;
+            }
+            at += std::uint64_t(r);
+            n -= std::uint64_t(r);
+            flushed_ += std::uint64_t(r);
+        }
+    }
+    void backTo(std::uint64_t at) {
+        if (at >= flushed_) {
+            buf_.resize(at - flushed_);
+            return;
+        }
+        buf_.clear();
+        if (!err_ && (::ftruncate(fd_, off_t(at)) != 0 || ::lseek(fd_, off_t(at), SEEK_SET) < 0)) err_ = errno;
+        flushed_ = at;
+    }
+    void flush() {
+        if (buf_.empty()) return;
+        writeOut(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 4 << 20;
+    void writeOut(const char* p, std::size_t n) {
+        while (!err_ && n > 0) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                err_ = w < 0 ? errno : ENOSPC;
+                return;
+            }
+            p += w;
+            n -= std::size_t(w);
+            flushed_ += std::uint64_t(w);
+        }
+    }
+    void copyByReading(int in, std::uint64_t at, std::uint64_t n) {
+        std::string b(std::min<std::uint64_t>(n, kBuffer), '\0');
+        while (!err_ && n > 0) {
+            std::size_t k = std::size_t(std::min<std::uint64_t>(n, b.size()));
+            if (!preadAll(in, b.data(), k, at)) {
+                err_ = errno ? errno : EIO;
+                return;
+            }
+            writeOut(b.data(), k);
+            at += k;
+            n -= k;
+        }
+    }
+    int fd_;
+    std::uint64_t flushed_ = 0;
+    std::string buf_;
+    int err_ = 0;
+};
+
+// One piece of one file, compressed by a worker.
+struct Piece {
+    std::size_t source = 0;
+    std::int64_t offset = 0, length = 0;
+    bool last = false;
+    // the result
+    bool ready = false;
+    int error = 0;               // errno of a failed open or read
+    bool stored = false;         // data is the file itself (nothing to gain by deflating)
+    std::string data;
+    std::uint32_t crc = 0;
+    std::int64_t rawLength = 0;  // bytes read
+};
+
+bool readAt(int fd, std::string* into, std::int64_t at, std::int64_t n, int* err) {
+    into->resize(std::size_t(n));
+    std::int64_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, into->data() + got, std::size_t(n - got), off_t(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            *err = errno;
+            return false;
+        }
+        if (r == 0) break;   // the file became shorter: what is there goes in
+        got += r;
+    }
+    into->resize(std::size_t(got));
+    return true;
+}
+
+class Compressor {
+public:
+    explicit Compressor(int level) : level_(level) {
+        if (level_ > 0) ok_ = deflateInit2(&z_, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Compressor() {
+        if (level_ > 0 && ok_) deflateEnd(&z_);
+    }
+    void run(const std::string& host, Piece* p) {
+        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            p->error = errno;
+            return;
+        }
+        std::string dict;
+        bool good = readAt(fd, &raw_, p->offset, p->length, &p->error);
+        if (good && level_ > 0 && p->offset > 0)
+            good = readAt(fd, &dict, p->offset - kDictBytes, kDictBytes, &p->error);
+        ::close(fd);
+        if (!good) return;
+        p->rawLength = std::int64_t(raw_.size());
+        p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(raw_.data()), raw_.size()));
+        if (level_ == 0 || (p->offset == 0 && p->last && raw_.empty())) {
+            p->stored = true;
+            p->data.swap(raw_);
+            return;
+        }
+        if (!ok_ || deflateReset(&z_) != Z_OK) {
+            p->error = ENOMEM;
+            return;
+        }
+        if (!dict.empty())
+            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), uInt(dict.size()));
+        p->data.resize(deflateBound(&z_, uLong(raw_.size())) + 64);
+        z_.next_in = reinterpret_cast<Bytef*>(raw_.data());
+        z_.avail_in = uInt(raw_.size());
+        z_.next_out = reinterpret_cast<Bytef*>(p->data.data());
+        z_.avail_out = uInt(p->data.size());
+        int rc = deflate(&z_, p->last ? Z_FINISH : Z_SYNC_FLUSH);
+        if ((p->last && rc != Z_STREAM_END) || (!p->last && rc != Z_OK) || z_.avail_in != 0) {
+            p->error = ENOMEM;
+            return;
+        }
+        p->data.resize(p->data.size() - z_.avail_out);
+        // A whole file that deflating does not make smaller is stored, as zip does.
+        if (p->offset == 0 && p->last && p->data.size() >= raw_.size()) {
+            p->stored = true;
+            p->data.swap(raw_);
+        }
+    }
+
+private:
+    int level_;
+    bool ok_ = true;
+    z_stream z_{};
+    std::string raw_;
+};
+
+// What goes where in the new archive: old members copied, files added (in place of the member
+// they replace, new ones at the end).
+struct Step {
+    bool add = false;
+    std::size_t index = 0;   // source (add) or old entry (copy)
+};
+
+class Writer {
+public:
+    Writer(const ZipWriteRequest& req, const std::function<void(const std::string&)>& shown)
+        : req_(req), shown_(shown) {}
+
+    ZipWriteResult run();
+
+private:
+    bool plan(const OldArchive& old);
+    void startWorkers();
+    void stopWorkers();
+    void work();
+    Piece& waitFor(std::size_t k);
+    void release(std::size_t upTo);
+    bool addMember(std::size_t source, std::size_t firstPiece, std::size_t endPiece);
+    void copyMember(int oldFd, const OldArchive& old, std::size_t entry);
+    void writeCentral();
+    ZipWriteResult fail(ZipWriteStatus s, const std::string& why);
+
+    const ZipWriteRequest& req_;
+    const std::function<void(const std::string&)>& shown_;
+    ZipWriteResult res_;
+    std::vector<Step> steps_;
+    std::vector<std::pair<std::size_t, std::size_t>> piecesOf_;   // per step: [first, end)
+    std::vector<Piece> pieces_;
+    std::vector<std::uint64_t> copyEnd_;   // per old entry: where its bytes end
+    std::vector<CentralEntry> central_;
+    Output* out_ = nullptr;
+    std::string oldComment_;
+
+    std::mutex m_;
+    std::condition_variable readyCv_, roomCv_;
+    std::size_t nextTask_ = 0, released_ = 0, window_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+bool Writer::plan(const OldArchive& old) {
+    std::unordered_map<std::string, std::size_t> oldByName;
+    for (std::size_t i = 0; i < old.entries.size(); ++i) oldByName.emplace(old.entries[i].name, i);
+    std::vector<std::ptrdiff_t> replacedBy(old.entries.size(), -1);
+    std::vector<std::size_t> fresh;
+    res_.inArchive.assign(req_.sources.size(), 0);
+    for (std::size_t s = 0; s < req_.sources.size(); ++s) {
+        auto it = oldByName.find(req_.sources[s].stored);
+        if (it == oldByName.end()) {
+            fresh.push_back(s);
+            continue;
+        }
+        if (req_.onlyNewer && dosDateTime(req_.sources[s].mtime) <= old.entries[it->second].dosTime) {
+            res_.inArchive[s] = 1;   // the member is the file as it is
+            continue;
+        }
+        replacedBy[it->second] = std::ptrdiff_t(s);
+    }
+    for (std::size_t i = 0; i < old.entries.size(); ++i)
+        steps_.push_back(replacedBy[i] < 0 ? Step{false, i} : Step{true, std::size_t(replacedBy[i])});
+    for (std::size_t s : fresh) steps_.push_back(Step{true, s});
+    bool anyAdd = false;
+    for (const Step& st : steps_) {
+        std::size_t first = pieces_.size();
+        if (st.add) {
+            anyAdd = true;
+            const ZipSource& src = req_.sources[st.index];
+            std::int64_t off = 0;
+            do {
+                Piece p;
+                p.source = st.index;
+                p.offset = off;
+                p.length = std::min<std::int64_t>(kPieceBytes, std::max<std::int64_t>(src.size - off, 0));
+                off += p.length;
+                p.last = off >= src.size;
+                pieces_.push_back(std::move(p));
+            } while (off < src.size);
+        }
+        piecesOf_.emplace_back(first, pieces_.size());
+    }
+    // Where each old member's bytes end: at the next member, or at the central directory.
+    std::vector<std::size_t> byOffset(old.entries.size());
+    for (std::size_t i = 0; i < byOffset.size(); ++i) byOffset[i] = i;
+    std::sort(byOffset.begin(), byOffset.end(),
+              [&](std::size_t a, std::size_t b) { return old.entries[a].offset < old.entries[b].offset; });
+    copyEnd_.assign(old.entries.size(), old.cdStart);
+    for (std::size_t k = 0; k + 1 < byOffset.size(); ++k)
+        copyEnd_[byOffset[k]] = old.entries[byOffset[k + 1]].offset;
+    return anyAdd;
+}
+
+void Writer::startWorkers() {
+    unsigned n = req_.threads > 0 ? unsigned(req_.threads) : std::max(1u, std::thread::hardware_concurrency());
+    n = unsigned(std::min<std::size_t>(n, pieces_.size()));
+    window_ = std::size_t(n) * 2 + 2;
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+}
+
+void Writer::stopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+    }
+    roomCv_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+}
+
+void Writer::work() {
+    // Interrupts are for the thread that writes; it ends the workers.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    Compressor comp(req_.level);
+    for (;;) {
+        std::size_t k;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            roomCv_.wait(lock, [&] { return stop_ || nextTask_ >= pieces_.size() || nextTask_ < released_ + window_; });
+            if (stop_ || nextTask_ >= pieces_.size()) return;
+            k = nextTask_++;
+        }
+        Piece& p = pieces_[k];
+        comp.run(req_.sources[p.source].host, &p);
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            p.ready = true;
+        }
+        readyCv_.notify_all();
+    }
+}
+
+Piece& Writer::waitFor(std::size_t k) {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!pieces_[k].ready) {
+        readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+        if (interrupted()) {
+            lock.unlock();
+            stopWorkers();
+            dieOfInterrupt();
+        }
+    }
+    return pieces_[k];
+}
+
+void Writer::release(std::size_t upTo) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = upTo;
+    }
+    roomCv_.notify_all();
+}
+
+std::string shownLine(const std::string& name, bool stored, std::int64_t raw, std::uint64_t packed) {
+    if (stored) return "  adding: " + name + " (stored 0%)";
+    int pct = raw > 0 ? int(100 - (std::int64_t(packed) * 100 + raw / 2) / raw) : 0;
+    return "  adding: " + name + " (deflated " + std::to_string(std::max(pct, 0)) + "%)";
+}
+
+std::string utExtra(std::time_t mtime) {
+    std::string x;
+    put16(x, 0x5455);
+    put16(x, 5);
+    x += char(1);
+    put32(x, std::uint32_t(mtime));
+    return x;
+}
+
+bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
+    const ZipSource& src = req_.sources[s];
+    Output& out = *out_;
+    Piece& p0 = waitFor(first);
+    if (p0.error) {
+        res_.unreadable.push_back(src.host);
+        for (std::size_t k = first; k < end; ++k) waitFor(k).data.clear();
+        release(end);
+        return false;
+    }
+    CentralEntry ce;
+    ce.name = src.stored;
+    ce.method = p0.stored ? 0 : 8;
+    ce.needed = p0.stored ? 10 : 20;
+    ce.dosTime = dosDateTime(src.mtime);
+    ce.flags = isNonAsciiUtf8(src.stored) ? kFlagUtf8 : 0;
+    const bool crypt = !req_.password.empty();
+    if (crypt) ce.flags |= kFlagEncrypted | kFlagDescriptor;
+    ce.externalAttr = (std::uint32_t(src.mode & 0xFFFF) << 16) | ((src.mode & S_IWUSR) ? 0 : 1);
+    ce.offset = out.pos();
+    ce.extra = utExtra(src.mtime);
+    const bool zip64Local = src.size >= kZip64LocalFrom;
+    if (zip64Local) ce.needed = 45;
+
+    std::string local;
+    put32(local, kLocalSig);
+    put16(local, ce.needed);
+    put16(local, ce.flags);
+    put16(local, ce.method);
+    put32(local, ce.dosTime);
+    const std::size_t sizesAt = local.size();
+    put32(local, 0);   // crc, sizes: filled in below
+    put32(local, 0);
+    put32(local, 0);
+    put16(local, std::uint32_t(ce.name.size()));
+    put16(local, std::uint32_t(ce.extra.size() + (zip64Local ? 20 : 0)));
+    local += ce.name;
+    const std::size_t zip64At = local.size();
+    if (zip64Local) {
+        put16(local, 0x0001);
+        put16(local, 16);
+        put64(local, 0);
+        put64(local, 0);
+    }
+    local += ce.extra;
+    out.put(local);
+
+    std::optional<ZipCrypto> zc;
+    std::uint64_t packed = 0;
+    if (crypt) {
+        zc.emplace(req_.password);
+        std::string h = cryptHeader(*zc, ce.dosTime);
+        out.put(h);
+        packed += h.size();
+    }
+    std::uint32_t crc = 0;
+    std::int64_t raw = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        Piece& p = waitFor(k);
+        if (p.error) {
+            // The file could not be read to its end: the member goes again, and the file is named.
+            out.backTo(ce.offset);
+            res_.unreadable.push_back(src.host);
+            for (std::size_t j = k; j < end; ++j) waitFor(j).data.clear();
+            release(end);
+            return false;
+        }
+        if (zc) zc->encrypt(p.data.data(), p.data.size());
+        out.put(p.data);
+        packed += p.data.size();
+        crc = k == first ? p.crc : std::uint32_t(crc32_combine(crc, p.crc, z_off_t(p.rawLength)));
+        raw += p.rawLength;
+        std::string().swap(p.data);
+        release(k + 1);
+        if (out.error()) return false;
+    }
+    ce.crc = crc;
+    ce.csize = packed;
+    ce.usize = std::uint64_t(raw);
+    if (!zip64Local && (ce.csize >= k32 || ce.usize >= k32)) {
+        res_.unreadable.push_back(src.host);   // it grew past 4 GB while it was read
+        out.backTo(ce.offset);
+        return false;
+    }
+    std::string sizes;
+    put32(sizes, ce.crc);
+    put32(sizes, zip64Local ? std::uint32_t(k32) : std::uint32_t(ce.csize));
+    put32(sizes, zip64Local ? std::uint32_t(k32) : std::uint32_t(ce.usize));
+    out.patch(ce.offset + sizesAt, sizes);
+    if (zip64Local) {
+        std::string z;
+        put64(z, ce.usize);
+        put64(z, ce.csize);
+        out.patch(ce.offset + zip64At + 4, z);
+    }
+    if (crypt) {
+        std::string d;
+        put32(d, kDescriptorSig);
+        put32(d, ce.crc);
+        if (zip64Local) {
+            put64(d, ce.csize);
+            put64(d, ce.usize);
+        } else {
+            put32(d, std::uint32_t(ce.csize));
+            put32(d, std::uint32_t(ce.usize));
+        }
+        out.put(d);
+    }
+    shown_(shownLine(src.stored, ce.method == 0, raw, packed));
+    res_.inArchive[s] = 1;
+    central_.push_back(std::move(ce));
+    return true;
+}
+
+void Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
+    CentralEntry ce = old.entries[i];
+    std::uint64_t from = ce.offset;
+    ce.offset = out_->pos();
+    out_->copyFrom(oldFd, from, copyEnd_[i] - from);
+    central_.push_back(std::move(ce));
+}
+
+void Writer::writeCentral() {
+    Output& out = *out_;
+    const std::uint64_t cdStart = out.pos();
+    for (const CentralEntry& ce : central_) {
+        std::string z64;
+        if (ce.usize >= k32) put64(z64, ce.usize);
+        if (ce.csize >= k32) put64(z64, ce.csize);
+        if (ce.offset >= k32) put64(z64, ce.offset);
+        std::string extra;
+        if (!z64.empty()) {
+            put16(extra, 0x0001);
+            put16(extra, std::uint32_t(z64.size()));
+            extra += z64;
+        }
+        extra += ce.extra;
+        std::string h;
+        put32(h, kCentralSig);
+        put16(h, ce.madeBy);
+        put16(h, z64.empty() ? ce.needed : std::max<std::uint16_t>(ce.needed, 45));
+        put16(h, ce.flags);
+        put16(h, ce.method);
+        put32(h, ce.dosTime);
+        put32(h, ce.crc);
+        put32(h, std::uint32_t(std::min(ce.csize, k32)));
+        put32(h, std::uint32_t(std::min(ce.usize, k32)));
+        put16(h, std::uint32_t(ce.name.size()));
+        put16(h, std::uint32_t(extra.size()));
+        put16(h, std::uint32_t(ce.comment.size()));
+        put16(h, 0);
+        put16(h, ce.internalAttr);
+        put32(h, ce.externalAttr);
+        put32(h, std::uint32_t(std::min(ce.offset, k32)));
+        h += ce.name;
+        h += extra;
+        h += ce.comment;
+        out.put(h);
+    }
+    const std::uint64_t cdEnd = out.pos(), cdSize = cdEnd - cdStart, n = central_.size();
+    std::string comment = req_.comment ? *req_.comment : oldComment_;
+    if (comment.size() > 0xFFFF) comment.resize(0xFFFF);
+    std::string e;
+    if (n >= 0xFFFF || cdStart >= k32 || cdSize >= k32) {
+        put32(e, kEnd64Sig);
+        put64(e, 44);
+        put16(e, kMadeByUnix);
+        put16(e, 45);
+        put32(e, 0);
+        put32(e, 0);
+        put64(e, n);
+        put64(e, n);
+        put64(e, cdSize);
+        put64(e, cdStart);
+        put32(e, kLocator64Sig);
+        put32(e, 0);
+        put64(e, cdEnd);
+        put32(e, 1);
+    }
+    put32(e, kEndSig);
+    put16(e, 0);
+    put16(e, 0);
+    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
+    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
+    put32(e, std::uint32_t(std::min(cdSize, k32)));
+    put32(e, std::uint32_t(std::min(cdStart, k32)));
+    put16(e, std::uint32_t(comment.size()));
+    e += comment;
+    out.put(e);
+    out.flush();
+}
+
+ZipWriteResult Writer::fail(ZipWriteStatus s, const std::string& why) {
+    res_.status = s;
+    res_.message = why;
+    return res_;
+}
+
+ZipWriteResult Writer::run() {
+    OldArchive old;
+    int oldFd = -1;
+    std::error_code ec;
+    if (std::filesystem::exists(req_.archive, ec)) {
+        std::string why;
+        if (!readOldArchive(req_.archive, &old, &why)) return fail(ZipWriteStatus::BadArchive, why);
+        oldFd = ::open(req_.archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (oldFd < 0) return fail(ZipWriteStatus::BadArchive, "cannot open " + req_.archive.string());
+    }
+    struct Closer { int fd; ~Closer() { if (fd >= 0) ::close(fd); } } oldCloser{oldFd};
+    oldComment_ = old.comment;
+    if (!plan(old)) {
+        res_.status = ZipWriteStatus::NothingToDo;
+        return res_;
+    }
+
+    std::string tmpl = (req_.workDir / ".pkzipXXXXXX").string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        return fail(e == ENOSPC ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
+                    std::string("cannot make a temporary file: ") + std::strerror(e));
+    }
+    const std::string tmp = tmpl;
+    // A killed job leaves no half-written archive behind.
+    int cleanup = addCleanup([tmp] { ::unlink(tmp.c_str()); });
+    struct Finish {
+        int fd; std::string tmp; int cleanup; bool keep = false;
+        ~Finish() {
+            if (fd >= 0) ::close(fd);
+            if (!keep) ::unlink(tmp.c_str());
+            removeCleanup(cleanup);
+        }
+    } finish{fd, tmp, cleanup};
+
+    Output out(fd);
+    out_ = &out;
+    startWorkers();
+    for (std::size_t i = 0; i < steps_.size() && !out.error(); ++i) {
+        if (interrupted()) {
+            stopWorkers();
+            dieOfInterrupt();
+        }
+        if (steps_[i].add) addMember(steps_[i].index, piecesOf_[i].first, piecesOf_[i].second);
+        else copyMember(oldFd, old, steps_[i].index);
+    }
+    stopWorkers();
+    if (!out.error()) writeCentral();
+    mode_t mode;
+    if (req_.keepMode) {
+        mode = *req_.keepMode;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int err = out.error();
+    if (!err && ::fchmod(fd, mode & 07777) != 0) err = errno;
+    if (!err && ::close(fd) != 0) err = errno;
+    finish.fd = -1;
+    if (err) {
+        return fail(err == ENOSPC || err == EDQUOT ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
+                    std::string("cannot write the archive: ") + std::strerror(err));
+    }
+    // The archive is complete; it replaces the old one unless the job was ended before.
+    sigset_t block, was;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &was);
+    if (interrupted()) {
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        dieOfInterrupt();
+    }
+    bool placed = ::rename(tmp.c_str(), req_.archive.c_str()) == 0;
+    int renameErr = errno;
+    if (placed) finish.keep = true;
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (!placed)
+        return fail(ZipWriteStatus::WriteError, std::string("cannot replace the archive: ") + std::strerror(renameErr));
+    return res_;
+}
+
+}  // namespace
+
+std::uint32_t dosDateTime(std::time_t t) {
+    t = (t + 1) & ~std::time_t(1);
+    struct tm lt {};
+    if (!localtime_r(&t, &lt) || lt.tm_year < 80) return (1 << 21) | (1 << 16);   // 1980-01-01
+    return std::uint32_t(((lt.tm_year - 80) << 25) | ((lt.tm_mon + 1) << 21) | (lt.tm_mday << 16) |
+                         (lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec >> 1));
+}
+
+ZipWriteResult writeZip(const ZipWriteRequest& req, const std::function<void(const std::string&)>& shown) {
+    Writer w(req, shown);
+    return w.run();
+}
+
+bool readZipMembers(const std::filesystem::path& archive, std::vector<ZipMemberFacts>* out,
+                    std::string* why) {
+    OldArchive old;
+    if (!readOldArchive(archive, &old, why)) return false;
+    for (const auto& e : old.entries) out->push_back({e.name, e.dosTime});
+    return true;
+}
+
+}  // namespace dosprogs
