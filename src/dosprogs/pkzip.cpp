@@ -204,7 +204,10 @@ struct Item {
     std::string group;    // the directory its name is given from (zip's working directory)
     std::int64_t size = 0;
     std::time_t mtime = 0;
+    std::time_t atime = 0;
     mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
     dev_t dev = 0;
     ino_t ino = 0;
 };
@@ -280,7 +283,10 @@ struct Collector {
         }
         it.size = std::int64_t(st.st_size);
         it.mtime = st.st_mtime;
+        it.atime = st.st_atime;
         it.mode = st.st_mode;
+        it.uid = st.st_uid;
+        it.gid = st.st_gid;
         it.dev = st.st_dev;
         it.ino = st.st_ino;
         items.push_back(std::move(it));
@@ -722,7 +728,7 @@ int Backup::writeOwn() {
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
         const Item& it = col_.items[i];
         if (last[it.stored] != i) continue;
-        w.sources.push_back({it.host, it.stored, it.size, it.mtime, it.mode & 07777});
+        w.sources.push_back({it.host, it.stored, it.size, it.mtime, it.atime, it.mode & 07777, it.uid, it.gid});
         itemOf.push_back(i);
     }
     ZipWriteResult r = writeZip(w, [](const std::string& line) { std::cout << line << '\n'; });
@@ -752,6 +758,7 @@ int Backup::writeOwn() {
 }
 
 int Backup::writeWithZip(bool spanning) {
+    std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
     if (fs::path t = tempDirOnArchiveDisk(); !t.empty()) {
         opts.push_back("-b");
@@ -916,7 +923,7 @@ int Backup::run() {
 int runPkzip(std::string_view tail) {
     setInterruptExitCode(pkzipcode::Interrupted);
     PkzipRequest req = parsePkzip(tail);
-    std::cout << "PKZIP (Info-ZIP zip)\n";
+    std::cout << "PKZIP\n";
     if (!req.error.empty()) {
         std::cout << req.error << "\n";
         return pkzipcode::BadCommand;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -439,6 +440,68 @@ private:
     std::string raw_;
 };
 
+// The new archive before it is complete: a file without a name where the file system has
+// them (nothing is left behind however the program ends, SIGKILL included), else a hidden
+// temporary file that an interrupt removes. placeAs() gives it the archive's name.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!named_.empty()) ::unlink(named_.c_str());
+        if (cleanup_) removeCleanup(cleanup_);
+    }
+    int fd() const { return fd_; }
+
+    bool open(const std::filesystem::path& dir) {
+        dir_ = dir;
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd_ >= 0) return true;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) return false;
+        }
+        std::string tmpl = (dir / ".pkzipXXXXXX").string();
+        fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd_ < 0) return false;
+        named_ = tmpl;
+        cleanup_ = addCleanup([name = named_] { ::unlink(name.c_str()); });
+        return true;
+    }
+
+    // 0, or the errno of what failed (the archive then stays as it was).
+    int placeAs(const std::filesystem::path& archive) {
+        if (::fsync(fd_) != 0 && errno != EINVAL) return errno;
+        if (named_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            for (int attempt = 0; named_.empty(); ++attempt) {
+                unsigned char r[6] = {};
+                if (::getrandom(r, sizeof r, 0) != sizeof r) return errno ? errno : EIO;
+                std::string name = ".pkzip";
+                for (unsigned char c : r) name += "0123456789abcdef"[c & 15], name += "0123456789abcdef"[c >> 4];
+                const std::string path = (dir_ / name).string();
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) named_ = path;
+                else if (errno != EEXIST || attempt > 20) return errno;
+            }
+        }
+        if (::close(fd_) != 0) {
+            fd_ = -1;
+            return errno;
+        }
+        fd_ = -1;
+        if (::rename(named_.c_str(), archive.c_str()) != 0) return errno;
+        named_.clear();
+        return 0;
+    }
+
+private:
+    std::filesystem::path dir_;
+    int fd_ = -1;
+    std::string named_;   // the file's name while it has one and is not the archive
+    int cleanup_ = 0;
+};
+
 // What goes where in the new archive: old members copied, files added (in place of the member
 // they replace, new ones at the end).
 struct Step {
@@ -478,7 +541,11 @@ private:
 
     std::mutex m_;
     std::condition_variable readyCv_, roomCv_;
-    std::size_t nextTask_ = 0, released_ = 0, window_ = 0;
+    std::size_t nextTask_ = 0, released_ = 0;
+    std::vector<std::int64_t> before_;    // per piece: bytes of all pieces in front of it
+    std::int64_t window_ = 0;             // bytes taken but not yet written, at most
+    std::size_t writerWaitsFor_ = SIZE_MAX;
+    int roomWaiters_ = 0;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
@@ -537,7 +604,9 @@ bool Writer::plan(const OldArchive& old) {
 void Writer::startWorkers() {
     unsigned n = req_.threads > 0 ? unsigned(req_.threads) : std::max(1u, std::thread::hardware_concurrency());
     n = unsigned(std::min<std::size_t>(n, pieces_.size()));
-    window_ = std::size_t(n) * 2 + 2;
+    window_ = std::int64_t(n) * 4 * kPieceBytes;
+    before_.assign(pieces_.size() + 1, 0);
+    for (std::size_t k = 0; k < pieces_.size(); ++k) before_[k + 1] = before_[k] + pieces_[k].length + 1;
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -558,27 +627,40 @@ void Writer::work() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     Compressor comp(req_.level);
     for (;;) {
-        std::size_t k;
+        // Small files are taken a run at a time, up to about one piece's bytes, so that the
+        // threads meet at the lock once per run and not once per file.
+        std::size_t first, end;
         {
             std::unique_lock<std::mutex> lock(m_);
-            roomCv_.wait(lock, [&] { return stop_ || nextTask_ >= pieces_.size() || nextTask_ < released_ + window_; });
+            ++roomWaiters_;
+            roomCv_.wait(lock, [&] {
+                return stop_ || nextTask_ >= pieces_.size() ||
+                       before_[nextTask_] - before_[released_] < window_;
+            });
+            --roomWaiters_;
             if (stop_ || nextTask_ >= pieces_.size()) return;
-            k = nextTask_++;
+            first = nextTask_;
+            end = first + 1;
+            while (end < pieces_.size() && end - first < 256 && before_[end + 1] - before_[first] <= kPieceBytes) ++end;
+            nextTask_ = end;
         }
-        Piece& p = pieces_[k];
-        comp.run(req_.sources[p.source].host, &p);
+        for (std::size_t k = first; k < end; ++k) comp.run(req_.sources[pieces_[k].source].host, &pieces_[k]);
+        bool wake;
         {
             std::lock_guard<std::mutex> lock(m_);
-            p.ready = true;
+            for (std::size_t k = first; k < end; ++k) pieces_[k].ready = true;
+            wake = writerWaitsFor_ >= first && writerWaitsFor_ < end;
         }
-        readyCv_.notify_all();
+        if (wake) readyCv_.notify_one();
     }
 }
 
 Piece& Writer::waitFor(std::size_t k) {
     std::unique_lock<std::mutex> lock(m_);
     while (!pieces_[k].ready) {
+        writerWaitsFor_ = k;
         readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+        writerWaitsFor_ = SIZE_MAX;
         if (interrupted()) {
             lock.unlock();
             stopWorkers();
@@ -589,11 +671,13 @@ Piece& Writer::waitFor(std::size_t k) {
 }
 
 void Writer::release(std::size_t upTo) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_);
         released_ = upTo;
+        wake = roomWaiters_ > 0;
     }
-    roomCv_.notify_all();
+    if (wake) roomCv_.notify_all();
 }
 
 std::string shownLine(const std::string& name, bool stored, std::int64_t raw, std::uint64_t packed) {
@@ -602,12 +686,23 @@ std::string shownLine(const std::string& name, bool stored, std::int64_t raw, st
     return "  adding: " + name + " (deflated " + std::to_string(std::max(pct, 0)) + "%)";
 }
 
-std::string utExtra(std::time_t mtime) {
+// The extra fields Info-ZIP's zip writes, so that readers restore the same times and owners
+// and the archive has its size: the extended timestamp (modified and accessed in the local
+// header, modified in the central one) and the Unix owner.
+std::string timeAndOwnerExtra(const ZipSource& src, bool local) {
     std::string x;
     put16(x, 0x5455);
-    put16(x, 5);
+    put16(x, local ? 9 : 5);
+    x += char(3);
+    put32(x, std::uint32_t(src.mtime));
+    if (local) put32(x, std::uint32_t(src.atime));
+    put16(x, 0x7875);
+    put16(x, 11);
     x += char(1);
-    put32(x, std::uint32_t(mtime));
+    x += char(4);
+    put32(x, std::uint32_t(src.uid));
+    x += char(4);
+    put32(x, std::uint32_t(src.gid));
     return x;
 }
 
@@ -631,7 +726,8 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     if (crypt) ce.flags |= kFlagEncrypted | kFlagDescriptor;
     ce.externalAttr = (std::uint32_t(src.mode & 0xFFFF) << 16) | ((src.mode & S_IWUSR) ? 0 : 1);
     ce.offset = out.pos();
-    ce.extra = utExtra(src.mtime);
+    ce.extra = timeAndOwnerExtra(src, false);
+    const std::string localExtra = timeAndOwnerExtra(src, true);
     const bool zip64Local = src.size >= kZip64LocalFrom;
     if (zip64Local) ce.needed = 45;
 
@@ -646,7 +742,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     put32(local, 0);
     put32(local, 0);
     put16(local, std::uint32_t(ce.name.size()));
-    put16(local, std::uint32_t(ce.extra.size() + (zip64Local ? 20 : 0)));
+    put16(local, std::uint32_t(localExtra.size() + (zip64Local ? 20 : 0)));
     local += ce.name;
     const std::size_t zip64At = local.size();
     if (zip64Local) {
@@ -655,7 +751,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         put64(local, 0);
         put64(local, 0);
     }
-    local += ce.extra;
+    local += localExtra;
     out.put(local);
 
     std::optional<ZipCrypto> zc;
@@ -826,25 +922,13 @@ ZipWriteResult Writer::run() {
         return res_;
     }
 
-    std::string tmpl = (req_.workDir / ".pkzipXXXXXX").string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+    NewFile file;
+    if (!file.open(req_.workDir)) {
         int e = errno;
-        return fail(e == ENOSPC ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
+        return fail(e == ENOSPC || e == EDQUOT ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
                     std::string("cannot make a temporary file: ") + std::strerror(e));
     }
-    const std::string tmp = tmpl;
-    // A killed job leaves no half-written archive behind.
-    int cleanup = addCleanup([tmp] { ::unlink(tmp.c_str()); });
-    struct Finish {
-        int fd; std::string tmp; int cleanup; bool keep = false;
-        ~Finish() {
-            if (fd >= 0) ::close(fd);
-            if (!keep) ::unlink(tmp.c_str());
-            removeCleanup(cleanup);
-        }
-    } finish{fd, tmp, cleanup};
-
+    const int fd = file.fd();
     Output out(fd);
     out_ = &out;
     startWorkers();
@@ -868,8 +952,6 @@ ZipWriteResult Writer::run() {
     }
     int err = out.error();
     if (!err && ::fchmod(fd, mode & 07777) != 0) err = errno;
-    if (!err && ::close(fd) != 0) err = errno;
-    finish.fd = -1;
     if (err) {
         return fail(err == ENOSPC || err == EDQUOT ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
                     std::string("cannot write the archive: ") + std::strerror(err));
@@ -883,12 +965,12 @@ ZipWriteResult Writer::run() {
         pthread_sigmask(SIG_SETMASK, &was, nullptr);
         dieOfInterrupt();
     }
-    bool placed = ::rename(tmp.c_str(), req_.archive.c_str()) == 0;
-    int renameErr = errno;
-    if (placed) finish.keep = true;
+    err = file.placeAs(req_.archive);
     pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    if (!placed)
-        return fail(ZipWriteStatus::WriteError, std::string("cannot replace the archive: ") + std::strerror(renameErr));
+    if (err) {
+        return fail(err == ENOSPC || err == EDQUOT ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
+                    std::string("cannot replace the archive: ") + std::strerror(err));
+    }
     return res_;
 }
 

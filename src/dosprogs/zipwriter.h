@@ -12,7 +12,7 @@
 // was. Members of the old archive that stay are copied byte for byte.
 //
 // What goes into a member: the name as given (bit 11 on a name that isNonAsciiUtf8), the DOS
-// time and an extended timestamp (seconds, UTC), the Unix mode, Zip64 fields where a size or an
+// time, an extended timestamp (seconds, UTC) and the owner as Info-ZIP writes them, the Unix mode, Zip64 fields where a size or an
 // offset needs them, ZipCrypto (traditional PKWARE encryption) when a password is given.
 #include <sys/types.h>
 
@@ -34,7 +34,10 @@ struct ZipSource {
     std::string stored;      // name in the archive ("/" separators)
     std::int64_t size = 0;
     std::time_t mtime = 0;
+    std::time_t atime = 0;
     mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
 };
 
 struct ZipWriteRequest {
