@@ -111,79 +111,70 @@ std::string takeZip64(const std::string& extra, CentralEntry* e) {
     return rest;
 }
 
-bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::string* why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = "cannot open " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+// Where the central directory is: its size, its offset as written, where it ends in the file,
+// the number of entries and the archive's comment. False (why set) for no archive or a volume.
+struct DirectoryPlace {
+    std::uint64_t entries = 0, size = 0, offset = 0, end = 0;
+};
+
+bool findDirectory(int fd, const std::string& name, DirectoryPlace* d, std::string* comment, std::string* why) {
+    const std::string invalid = "zip file structure invalid (" + name + ")";
+    const std::string volume = name + " is one disk of a volume set; a volume set cannot be updated.";
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 22) {
-        *why = "zip file structure invalid (" + path.filename().string() + ")";
+        *why = invalid;
         return false;
     }
     const std::uint64_t size = std::uint64_t(st.st_size);
     const std::uint64_t tailLen = std::min<std::uint64_t>(size, 65535 + 22 + 20);
     std::string tail(tailLen, '\0');
     if (!preadAll(fd, tail.data(), tailLen, size - tailLen)) {
-        *why = "cannot read " + path.string();
+        *why = "cannot read " + name;
         return false;
     }
     auto* t = reinterpret_cast<const unsigned char*>(tail.data());
     std::int64_t endAt = -1;
-    for (std::int64_t i = std::int64_t(tailLen) - 22; i >= 0; --i)
-        if (get32(t + i) == kEndSig && std::uint64_t(i) + 22 + get16(t + i + 20) == tailLen) {
-            endAt = i;
-            break;
-        }
+    for (std::int64_t i = std::int64_t(tailLen) - 22; i >= 0 && endAt < 0; --i)
+        if (get32(t + i) == kEndSig && std::uint64_t(i) + 22 + get16(t + i + 20) == tailLen) endAt = i;
     if (endAt < 0) {
-        *why = "zip file structure invalid (" + path.filename().string() + ")";
+        *why = invalid;
         return false;
     }
     const unsigned char* e = t + endAt;
     if (get16(e + 4) != 0 || get16(e + 6) != 0) {
-        *why = path.filename().string() + " is one disk of a volume set; a volume set cannot be updated.";
+        *why = volume;
         return false;
     }
-    std::uint64_t entries = get16(e + 10), cdSize = get32(e + 12), cdOffset = get32(e + 16);
-    out->comment.assign(tail, std::size_t(endAt) + 22, get16(e + 20));
-    std::uint64_t dirEnd = size - tailLen + std::uint64_t(endAt);   // where the central directory ends
+    *d = {get16(e + 10), get32(e + 12), get32(e + 16), size - tailLen + std::uint64_t(endAt)};
+    comment->assign(tail, std::size_t(endAt) + 22, get16(e + 20));
     if (endAt >= 20 && get32(t + endAt - 20) == kLocator64Sig) {
-        std::uint64_t at = get64(t + endAt - 20 + 8);
+        const std::uint64_t at = get64(t + endAt - 20 + 8);
         unsigned char r[56];
         if (!preadAll(fd, r, sizeof r, at) || get32(r) != kEnd64Sig) {
-            *why = "zip file structure invalid (" + path.filename().string() + ")";
+            *why = invalid;
             return false;
         }
         if (get32(r + 16) != 0 || get32(r + 20) != 0) {
-            *why = path.filename().string() + " is one disk of a volume set; a volume set cannot be updated.";
+            *why = volume;
             return false;
         }
-        entries = get64(r + 32);
-        cdSize = get64(r + 40);
-        cdOffset = get64(r + 48);
-        dirEnd = at;
+        *d = {get64(r + 32), get64(r + 40), get64(r + 48), at};
     }
-    // Data in front of the archive (a self-extractor) moves every offset by the same amount.
-    if (cdOffset + cdSize > dirEnd) {
-        *why = "zip file structure invalid (" + path.filename().string() + ")";
+    if (d->offset + d->size > d->end) {
+        *why = invalid;
         return false;
     }
-    const std::uint64_t shift = dirEnd - cdSize - cdOffset;
-    out->cdStart = cdOffset + shift;
-    std::string cd(cdSize, '\0');
-    if (cdSize > 0 && !preadAll(fd, cd.data(), cdSize, out->cdStart)) {
-        *why = "cannot read " + path.string();
-        return false;
-    }
+    return true;
+}
+
+// The entries of a central directory; `shift` moves every offset (data in front of the archive,
+// a self-extractor). False when an entry does not fit.
+bool readCentralEntries(const std::string& cd, std::uint64_t entries, std::uint64_t shift,
+                        std::uint64_t cdStart, std::vector<CentralEntry>* out) {
     auto* c = reinterpret_cast<const unsigned char*>(cd.data());
     std::size_t i = 0;
     for (std::uint64_t n = 0; n < entries; ++n) {
-        if (i + 46 > cd.size() || get32(c + i) != kCentralSig) {
-            *why = "zip file structure invalid (" + path.filename().string() + ")";
-            return false;
-        }
+        if (i + 46 > cd.size() || get32(c + i) != kCentralSig) return false;
         const unsigned char* h = c + i;
         CentralEntry ce;
         ce.madeBy = get16(h + 4);
@@ -194,24 +185,42 @@ bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::str
         ce.crc = get32(h + 16);
         ce.csize = get32(h + 20);
         ce.usize = get32(h + 24);
-        std::size_t nameLen = get16(h + 28), extraLen = get16(h + 30), commentLen = get16(h + 32);
+        const std::size_t nameLen = get16(h + 28), extraLen = get16(h + 30), commentLen = get16(h + 32);
         ce.internalAttr = get16(h + 36);
         ce.externalAttr = get32(h + 38);
         ce.offset = get32(h + 42);
-        if (i + 46 + nameLen + extraLen + commentLen > cd.size()) {
-            *why = "zip file structure invalid (" + path.filename().string() + ")";
-            return false;
-        }
+        if (i + 46 + nameLen + extraLen + commentLen > cd.size()) return false;
         ce.name.assign(cd, i + 46, nameLen);
         ce.extra = takeZip64(cd.substr(i + 46 + nameLen, extraLen), &ce);
         ce.comment.assign(cd, i + 46 + nameLen + extraLen, commentLen);
         ce.offset += shift;
-        if (ce.offset >= out->cdStart) {
-            *why = "zip file structure invalid (" + path.filename().string() + ")";
-            return false;
-        }
-        out->entries.push_back(std::move(ce));
+        if (ce.offset >= cdStart) return false;
+        out->push_back(std::move(ce));
         i += 46 + nameLen + extraLen + commentLen;
+    }
+    return true;
+}
+
+bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::string* why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    const std::string name = path.filename().string();
+    DirectoryPlace d;
+    if (!findDirectory(fd, name, &d, &out->comment, why)) return false;
+    const std::uint64_t shift = d.end - d.size - d.offset;
+    out->cdStart = d.offset + shift;
+    std::string cd(d.size, '\0');
+    if (d.size > 0 && !preadAll(fd, cd.data(), d.size, out->cdStart)) {
+        *why = "cannot read " + path.string();
+        return false;
+    }
+    if (!readCentralEntries(cd, d.entries, shift, out->cdStart, &out->entries)) {
+        *why = "zip file structure invalid (" + name + ")";
+        return false;
     }
     return true;
 }
@@ -524,6 +533,8 @@ private:
     Piece& waitFor(std::size_t k);
     void release(std::size_t upTo);
     bool addMember(std::size_t source, std::size_t firstPiece, std::size_t endPiece);
+    void closeMember(const CentralEntry& ce, bool zip64);
+    void dropMember(std::size_t source, std::size_t fromPiece, std::size_t endPiece, std::uint64_t offset);
     void copyMember(int oldFd, const OldArchive& old, std::size_t entry);
     void writeCentral();
     ZipWriteResult fail(ZipWriteStatus s, const std::string& why);
@@ -706,116 +717,131 @@ std::string timeAndOwnerExtra(const ZipSource& src, bool local) {
     return x;
 }
 
-bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
-    const ZipSource& src = req_.sources[s];
-    Output& out = *out_;
-    Piece& p0 = waitFor(first);
-    if (p0.error) {
-        res_.unreadable.push_back(src.host);
-        for (std::size_t k = first; k < end; ++k) waitFor(k).data.clear();
-        release(end);
-        return false;
-    }
+// The central record of a new member, everything but its sizes and CRC.
+CentralEntry newEntry(const ZipSource& src, bool stored, bool encrypted, std::uint64_t offset) {
     CentralEntry ce;
     ce.name = src.stored;
-    ce.method = p0.stored ? 0 : 8;
-    ce.needed = p0.stored ? 10 : 20;
+    ce.method = stored ? 0 : 8;
+    ce.needed = stored && !encrypted ? 10 : 20;
+    if (src.size >= kZip64LocalFrom) ce.needed = 45;
     ce.dosTime = dosDateTime(src.mtime);
     ce.flags = isNonAsciiUtf8(src.stored) ? kFlagUtf8 : 0;
-    const bool crypt = !req_.password.empty();
-    if (crypt) ce.flags |= kFlagEncrypted | kFlagDescriptor;
+    if (encrypted) ce.flags |= kFlagEncrypted | kFlagDescriptor;
     ce.externalAttr = (std::uint32_t(src.mode & 0xFFFF) << 16) | ((src.mode & S_IWUSR) ? 0 : 1);
-    ce.offset = out.pos();
+    ce.offset = offset;
     ce.extra = timeAndOwnerExtra(src, false);
-    const std::string localExtra = timeAndOwnerExtra(src, true);
-    const bool zip64Local = src.size >= kZip64LocalFrom;
-    if (zip64Local) ce.needed = 45;
+    return ce;
+}
 
-    std::string local;
-    put32(local, kLocalSig);
-    put16(local, ce.needed);
-    put16(local, ce.flags);
-    put16(local, ce.method);
-    put32(local, ce.dosTime);
-    const std::size_t sizesAt = local.size();
-    put32(local, 0);   // crc, sizes: filled in below
-    put32(local, 0);
-    put32(local, 0);
-    put16(local, std::uint32_t(ce.name.size()));
-    put16(local, std::uint32_t(localExtra.size() + (zip64Local ? 20 : 0)));
-    local += ce.name;
-    const std::size_t zip64At = local.size();
-    if (zip64Local) {
-        put16(local, 0x0001);
-        put16(local, 16);
-        put64(local, 0);
-        put64(local, 0);
-    }
-    local += localExtra;
-    out.put(local);
+// Where the local header keeps what is known only after the data.
+constexpr std::size_t kLocalCrcAt = 14, kLocalZip64At = 30 + 4;   // the latter after the name
 
-    std::optional<ZipCrypto> zc;
-    std::uint64_t packed = 0;
-    if (crypt) {
-        zc.emplace(req_.password);
-        std::string h = cryptHeader(*zc, ce.dosTime);
-        out.put(h);
-        packed += h.size();
+// The local header with the CRC and the sizes left open (Zip64 sizes for a member near 4 GB).
+std::string localHeader(const CentralEntry& ce, const ZipSource& src) {
+    const bool zip64 = src.size >= kZip64LocalFrom;
+    const std::string extra = timeAndOwnerExtra(src, true);
+    std::string h;
+    put32(h, kLocalSig);
+    put16(h, ce.needed);
+    put16(h, ce.flags);
+    put16(h, ce.method);
+    put32(h, ce.dosTime);
+    put32(h, 0);
+    put32(h, zip64 ? std::uint32_t(k32) : 0);
+    put32(h, zip64 ? std::uint32_t(k32) : 0);
+    put16(h, std::uint32_t(ce.name.size()));
+    put16(h, std::uint32_t(extra.size() + (zip64 ? 20 : 0)));
+    h += ce.name;
+    if (zip64) {
+        put16(h, 0x0001);
+        put16(h, 16);
+        put64(h, 0);
+        put64(h, 0);
     }
-    std::uint32_t crc = 0;
-    std::int64_t raw = 0;
-    for (std::size_t k = first; k < end; ++k) {
-        Piece& p = waitFor(k);
-        if (p.error) {
-            // The file could not be read to its end: the member goes again, and the file is named.
-            out.backTo(ce.offset);
-            res_.unreadable.push_back(src.host);
-            for (std::size_t j = k; j < end; ++j) waitFor(j).data.clear();
-            release(end);
-            return false;
-        }
-        if (zc) zc->encrypt(p.data.data(), p.data.size());
-        out.put(p.data);
-        packed += p.data.size();
-        crc = k == first ? p.crc : std::uint32_t(crc32_combine(crc, p.crc, z_off_t(p.rawLength)));
-        raw += p.rawLength;
-        std::string().swap(p.data);
-        release(k + 1);
-        if (out.error()) return false;
-    }
-    ce.crc = crc;
-    ce.csize = packed;
-    ce.usize = std::uint64_t(raw);
-    if (!zip64Local && (ce.csize >= k32 || ce.usize >= k32)) {
-        res_.unreadable.push_back(src.host);   // it grew past 4 GB while it was read
-        out.backTo(ce.offset);
-        return false;
-    }
+    return h + extra;
+}
+
+// The CRC and sizes written into the local header, and after the data when readers look for
+// them there (encrypted members).
+void Writer::closeMember(const CentralEntry& ce, bool zip64) {
     std::string sizes;
     put32(sizes, ce.crc);
-    put32(sizes, zip64Local ? std::uint32_t(k32) : std::uint32_t(ce.csize));
-    put32(sizes, zip64Local ? std::uint32_t(k32) : std::uint32_t(ce.usize));
-    out.patch(ce.offset + sizesAt, sizes);
-    if (zip64Local) {
+    if (!zip64) {
+        put32(sizes, std::uint32_t(ce.csize));
+        put32(sizes, std::uint32_t(ce.usize));
+    }
+    out_->patch(ce.offset + kLocalCrcAt, sizes);
+    if (zip64) {
         std::string z;
         put64(z, ce.usize);
         put64(z, ce.csize);
-        out.patch(ce.offset + zip64At + 4, z);
+        out_->patch(ce.offset + kLocalZip64At + ce.name.size(), z);
     }
-    if (crypt) {
+    if (ce.flags & kFlagDescriptor) {
         std::string d;
         put32(d, kDescriptorSig);
         put32(d, ce.crc);
-        if (zip64Local) {
+        if (zip64) {
             put64(d, ce.csize);
             put64(d, ce.usize);
         } else {
             put32(d, std::uint32_t(ce.csize));
             put32(d, std::uint32_t(ce.usize));
         }
-        out.put(d);
+        out_->put(d);
     }
-    shown_(shownLine(src.stored, ce.method == 0, raw, packed));
+}
+
+// A source that could not be read (to its end): named, its pieces dropped, and what was written
+// of it taken back.
+void Writer::dropMember(std::size_t s, std::size_t from, std::size_t end, std::uint64_t offset) {
+    out_->backTo(offset);
+    res_.unreadable.push_back(req_.sources[s].host);
+    for (std::size_t k = from; k < end; ++k) std::string().swap(waitFor(k).data);
+    release(end);
+}
+
+bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
+    const ZipSource& src = req_.sources[s];
+    Output& out = *out_;
+    const Piece& p0 = waitFor(first);
+    const std::uint64_t offset = out.pos();
+    if (p0.error) {
+        dropMember(s, first, end, offset);
+        return false;
+    }
+    const bool encrypted = !req_.password.empty();
+    CentralEntry ce = newEntry(src, p0.stored, encrypted, offset);
+    out.put(localHeader(ce, src));
+    std::optional<ZipCrypto> zc;
+    if (encrypted) {
+        zc.emplace(req_.password);
+        std::string h = cryptHeader(*zc, ce.dosTime);
+        out.put(h);
+        ce.csize += h.size();
+    }
+    for (std::size_t k = first; k < end; ++k) {
+        Piece& p = waitFor(k);
+        if (p.error) {
+            dropMember(s, k, end, offset);
+            return false;
+        }
+        if (zc) zc->encrypt(p.data.data(), p.data.size());
+        out.put(p.data);
+        ce.csize += p.data.size();
+        ce.crc = k == first ? p.crc : std::uint32_t(crc32_combine(ce.crc, p.crc, z_off_t(p.rawLength)));
+        ce.usize += std::uint64_t(p.rawLength);
+        std::string().swap(p.data);
+        release(k + 1);
+        if (out.error()) return false;
+    }
+    const bool zip64 = src.size >= kZip64LocalFrom;
+    if (!zip64 && (ce.csize >= k32 || ce.usize >= k32)) {
+        dropMember(s, end, end, offset);   // it grew past 4 GB while it was read
+        return false;
+    }
+    closeMember(ce, zip64);
+    shown_(shownLine(src.stored, ce.method == 0, std::int64_t(ce.usize), ce.csize));
     res_.inArchive[s] = 1;
     central_.push_back(std::move(ce));
     return true;

@@ -27,6 +27,7 @@ namespace {
 enum class Engine { Own, InfoZip };
 
 std::string engineName(Engine e) { return e == Engine::Own ? "own writer" : "Info-ZIP"; }
+void PrintTo(Engine e, std::ostream* os) { *os << engineName(e); }
 
 // Chooses the engine for the stand-ins this test starts (they inherit the environment).
 class EngineChoice {
