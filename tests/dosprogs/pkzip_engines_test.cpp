@@ -368,3 +368,36 @@ TEST(PkzipOwnWriter, DosTimesRoundUpToEvenSeconds) {
     EXPECT_EQ((d & 31) * 2, 58u);       // 57 s rounds up
     EXPECT_EQ(dosprogs::dosDateTime(0), (1u << 21) | (1u << 16));   // before 1980: 1980-01-01
 }
+
+// The errorlevels the panels read, on both ways of writing.
+TEST_P(PkzipEngines, ErrorlevelsForTheCasesThePanelsKnow) {
+    EngineChoice engine(GetParam());
+    writeFile(src / "other" / "a.txt", "another a");
+    writeFile(prefix.driveC() / "broken.zip", "PK\x05\x06 cut short");
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\ro.zip c:a.txt").code, 0);
+    ::chmod((bk / "ro.zip").c_str(), 0444);
+    struct Case {
+        const char* tail;
+        int code;
+    } cases[] = {
+        {"- c:\\bk\\ro.zip c:a.txt", 15},                   // read-only archive
+        {"- c:\\nodir\\x.zip c:a.txt", 1},                  // cannot be created
+        {"- c:\\bk\\n.zip c:*.none", 12},                   // nothing to do
+        {"- c:\\broken.zip c:a.txt", 3},                    // the old archive is damaged
+        {"-r c:\\bk\\twice.zip c:a.txt", 16},               // a.txt and other\a.txt as one name
+        {"-bc:\\ c:\\bk\\tmp.zip c:a.txt", 0},               // a temporary drive (the same disk)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        DosRun r = runDos("pkzip", c.tail);
+        EXPECT_EQ(r.code, c.code) << r.output;
+    }
+    EXPECT_EQ(readFile(prefix.driveC() / "broken.zip"), "PK\x05\x06 cut short");
+    EXPECT_FALSE(fs::exists(bk / "twice.zip"));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(bk)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"ro.zip", "tmp.zip"})) << "nothing left behind";
+    for (const auto& e : fs::directory_iterator(prefix.driveC()))
+        EXPECT_FALSE(e.path().filename().string().rfind(".pkzip", 0) == 0) << e.path();
+    ::chmod((bk / "ro.zip").c_str(), 0644);
+}
