@@ -278,6 +278,8 @@ public:
     explicit Output(int fd) : fd_(fd) {}
     std::uint64_t pos() const { return flushed_ + buf_.size(); }
     int error() const { return err_; }
+    // The old archive ended before a member it lists: it is damaged, not the disk.
+    bool sourceShort() const { return sourceShort_; }
 
     void put(const std::string& s) { put(s.data(), s.size()); }
     void put(const char* p, std::size_t n) {
@@ -347,6 +349,7 @@ private:
             std::size_t k = std::size_t(std::min<std::uint64_t>(n, b.size()));
             if (!preadAll(in, b.data(), k, at)) {
                 err_ = errno ? errno : EIO;
+                sourceShort_ = true;
                 return;
             }
             writeOut(b.data(), k);
@@ -358,6 +361,7 @@ private:
     std::uint64_t flushed_ = 0;
     std::string buf_;
     int err_ = 0;
+    bool sourceShort_ = false;
 };
 
 // One piece of one file, compressed by a worker.
@@ -535,7 +539,7 @@ private:
     bool addMember(std::size_t source, std::size_t firstPiece, std::size_t endPiece);
     void closeMember(const CentralEntry& ce, bool zip64);
     void dropMember(std::size_t source, std::size_t fromPiece, std::size_t endPiece, std::uint64_t offset);
-    void copyMember(int oldFd, const OldArchive& old, std::size_t entry);
+    bool copyMember(int oldFd, const OldArchive& old, std::size_t entry);
     void writeCentral();
     ZipWriteResult fail(ZipWriteStatus s, const std::string& why);
 
@@ -847,12 +851,19 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     return true;
 }
 
-void Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
+// An old member goes over byte for byte, from its local header up to the next member, once its
+// header and data are seen to fit there.
+bool Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
     CentralEntry ce = old.entries[i];
-    std::uint64_t from = ce.offset;
+    const std::uint64_t from = ce.offset, span = copyEnd_[i] - from;
+    unsigned char h[30];
+    if (span < sizeof h || !preadAll(oldFd, h, sizeof h, from) || get32(h) != kLocalSig ||
+        sizeof h + get16(h + 26) + get16(h + 28) + ce.csize > span)
+        return false;
     ce.offset = out_->pos();
-    out_->copyFrom(oldFd, from, copyEnd_[i] - from);
+    out_->copyFrom(oldFd, from, span);
     central_.push_back(std::move(ce));
+    return true;
 }
 
 void Writer::writeCentral() {
@@ -963,8 +974,14 @@ ZipWriteResult Writer::run() {
             stopWorkers();
             dieOfInterrupt();
         }
-        if (steps_[i].add) addMember(steps_[i].index, piecesOf_[i].first, piecesOf_[i].second);
-        else copyMember(oldFd, old, steps_[i].index);
+        if (steps_[i].add) {
+            addMember(steps_[i].index, piecesOf_[i].first, piecesOf_[i].second);
+        } else if (!copyMember(oldFd, old, steps_[i].index)) {
+            stopWorkers();
+            return fail(ZipWriteStatus::BadArchive, "zip file structure invalid (" +
+                                                        req_.archive.filename().string() + "): " +
+                                                        old.entries[steps_[i].index].name + " is cut short");
+        }
     }
     stopWorkers();
     if (!out.error()) writeCentral();
@@ -976,6 +993,8 @@ ZipWriteResult Writer::run() {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    if (out.sourceShort())
+        return fail(ZipWriteStatus::BadArchive, "zip file structure invalid (" + req_.archive.filename().string() + ")");
     int err = out.error();
     if (!err && ::fchmod(fd, mode & 07777) != 0) err = errno;
     if (err) {

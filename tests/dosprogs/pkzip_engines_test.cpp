@@ -401,3 +401,26 @@ TEST_P(PkzipEngines, ErrorlevelsForTheCasesThePanelsKnow) {
         EXPECT_FALSE(e.path().filename().string().rfind(".pkzip", 0) == 0) << e.path();
     ::chmod((bk / "ro.zip").c_str(), 0644);
 }
+
+// An old archive whose members are cut short (its directory intact) is damaged: 3, and it stays.
+TEST(PkzipOwnWriter, AnOldArchiveWithMembersCutShortIsDamaged) {
+    testsupport::TempPrefix prefix;
+    const fs::path src = prefix.driveC() / "src", zip = prefix.driveC() / "cut.zip";
+    writeFile(src / "a.txt", documentText(200000, 7));
+    writeFile(src / "b.txt", "b");
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    ASSERT_EQ(runDos("pkzip", "- c:\\cut.zip c:a.txt").code, 0);
+    // The central directory and its end moved to the front of a file that lost its data.
+    std::string bytes = readFile(zip);
+    const std::size_t cd = bytes.find("PK\x01\x02");
+    ASSERT_NE(cd, std::string::npos);
+    std::string dir = bytes.substr(cd);
+    const std::uint32_t at = 100;   // the directory's new offset, written into the end record
+    const std::size_t endAt = dir.find("PK\x05\x06");
+    for (int i = 0; i < 4; ++i) dir[endAt + 16 + i] = char((at >> (8 * i)) & 0xFF);
+    const std::string damaged = bytes.substr(0, at) + dir;
+    writeFile(zip, damaged);
+    DosRun r = runDos("pkzip", "- c:\\cut.zip c:b.txt");
+    EXPECT_EQ(r.code, 3) << r.output;
+    EXPECT_EQ(readFile(zip), damaged);
+}
