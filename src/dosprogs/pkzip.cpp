@@ -1,7 +1,5 @@
 #include "pkzip.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
+#include "pkzipsources.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
@@ -197,236 +196,6 @@ const std::vector<CodeRow>& pkzipExitTable() {
 
 namespace {
 
-// One source file, with what the walk's one stat found out about it.
-struct Item {
-    std::string host;
-    std::string stored;   // name as it goes into the archive ("/" separators)
-    std::string group;    // the directory its name is given from (zip's working directory)
-    std::int64_t size = 0;
-    std::time_t mtime = 0;
-    std::time_t atime = 0;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-};
-
-// A name as the DOS box can show it: line ends as "^M" and "^J".
-std::string shownName(const std::string& p) {
-    std::string out;
-    for (char c : p) {
-        if (c == '\r') out += "^M";
-        else if (c == '\n') out += "^J";
-        else out += c;
-    }
-    return out;
-}
-
-// A path as the walk builds names from it: normal form, no "/" at the end (but the root).
-std::string walkRoot(const fs::path& p) {
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-std::string childPath(const std::string& dir, const char* name) {
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
-}
-
-// Identity of a real directory, so that one reached again through a link is not walked twice.
-using DirId = std::pair<dev_t, ino_t>;
-std::optional<DirId> dirIdOf(const std::string& p) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return DirId{st.st_dev, st.st_ino};
-}
-
-// The files a request names: one walk of each tree, one stat for each entry that can matter.
-struct Collector {
-    const PkzipRequest& req;
-    std::vector<Item> items;
-    int missing = 0;
-    int leftOut = 0;   // source files named in the DOS box as not archived
-    int expansions = 0;
-
-    void notArchived(const std::string& host, const char* why) {
-        std::cout << "Not archived (" << why << "): " << shownName(host) << "\n";
-        ++leftOut;
-    }
-
-    void add(const std::string& host, const struct stat& st, const std::string& base) {
-        // zip reads its names a line each, and PKZIP's list files do too: a line end in a name
-        // cannot be handed over.
-        if (host.find_first_of("\r\n") != std::string::npos) {
-            notArchived(host, "a line end in its name");
-            return;
-        }
-        Item it;
-        it.host = host;
-        const std::size_t slash = host.rfind('/');
-        const std::string name = host.substr(slash + 1);
-        if (req.paths) {
-            const std::string prefix = base == "/" ? "/" : base + "/";
-            if (host.size() > prefix.size() && host.compare(0, prefix.size(), prefix) == 0) {
-                it.stored = host.substr(prefix.size());
-                it.group = base;
-            } else {
-                // Outside the base ("..\other\x"): stored by its name, given from its own
-                // directory (from the base that name would be another file).
-                it.stored = name;
-                it.group = slash == 0 ? "/" : host.substr(0, slash);
-            }
-        } else {
-            it.stored = name;
-            it.group = "/";
-        }
-        it.size = std::int64_t(st.st_size);
-        it.mtime = st.st_mtime;
-        it.atime = st.st_atime;
-        it.mode = st.st_mode;
-        it.uid = st.st_uid;
-        it.gid = st.st_gid;
-        it.dev = st.st_dev;
-        it.ino = st.st_ino;
-        items.push_back(std::move(it));
-    }
-
-    // One walk of a tree for one specification. Links to files are archived as their content;
-    // links to directories are followed as the file lists show them, but only after the real
-    // directories of the tree, and each real directory is walked once (a link back up ends
-    // there).
-    struct Walk {
-        std::string pattern;
-        std::string base;
-        std::set<DirId> walked;
-        std::vector<std::string> linkedDirs;   // directories reached through a link, still to walk
-    };
-
-    void walkTree(const fs::path& topPath, const std::string& pattern, const std::string& base,
-                  bool filesInTop = true) {
-        const std::string top = walkRoot(topPath);
-        Walk w{pattern, base, {}, {}};
-        if (auto id = dirIdOf(top)) w.walked.insert(*id);
-        walkDir(w, top, filesInTop);
-        for (std::size_t k = 0; k < w.linkedDirs.size(); ++k) {
-            const std::string dir = w.linkedDirs[k];   // the vector grows while we walk
-            std::optional<DirId> id = dirIdOf(dir);
-            if (!id) continue;
-            if (!w.walked.insert(*id).second) {
-                std::cout << "Link not followed (its directory is archived already): "
-                          << shownName(dir) << "\n";
-                continue;
-            }
-            walkDir(w, dir, true);
-        }
-    }
-
-    void walkDir(Walk& w, const std::string& dir, bool takeFiles) {
-        if (interrupted()) dieOfInterrupt();
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) {
-            notArchived(dir, "the directory cannot be read");
-            return;
-        }
-        const int dfd = ::dirfd(d);
-        std::vector<std::pair<std::string, struct stat>> files;
-        std::vector<std::pair<std::string, DirId>> subdirs;
-        int readErr = 0;
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(d);
-            if (!e) {
-                readErr = errno;
-                break;
-            }
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            const bool matches = takeFiles && plat::dosWildcardMatch(w.pattern, name);
-            // What cannot matter needs no stat: a plain file that does not match, a directory
-            // when the walk does not go down.
-            if (!matches && e->d_type == DT_REG) continue;
-            if (!req.recurse && (e->d_type == DT_DIR || (!matches && e->d_type != DT_UNKNOWN))) continue;
-            bool link = e->d_type == DT_LNK;
-            struct stat st {};
-            if (e->d_type == DT_UNKNOWN && ::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                link = S_ISLNK(st.st_mode);
-            const std::string path = childPath(dir, name);
-            if (::fstatat(dfd, name, &st, 0) != 0) {
-                if (matches) notArchived(path, link ? "a link to nothing" : "not a regular file");
-            } else if (S_ISDIR(st.st_mode)) {
-                if (!req.recurse) continue;
-                if (link) w.linkedDirs.push_back(path);
-                else subdirs.emplace_back(path, DirId{st.st_dev, st.st_ino});
-            } else if (S_ISREG(st.st_mode)) {
-                if (matches) files.emplace_back(path, st);
-            } else if (matches) {
-                notArchived(path, "not a regular file");
-            }
-        }
-        if (readErr != 0) notArchived(dir, "the directory could not be read to its end");
-        ::closedir(d);
-        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [path, st] : files) add(path, st, w.base);
-        std::sort(subdirs.begin(), subdirs.end());
-        for (const auto& [path, id] : subdirs)
-            if (w.walked.insert(id).second) walkDir(w, path, true);
-    }
-
-    // One specification, as written on the command line or in a list file.
-    void expand(const std::string& spec) {
-        plat::DosWorld& w = plat::DosWorld::instance();
-        bool hostSpec = !spec.empty() && spec[0] == '/';
-        bool rooted = hostSpec || (hasDrivePrefix(spec) && spec.size() > 2 && spec[2] == '\\') ||
-                      (!spec.empty() && spec[0] == '\\');
-        char drive = hasDrivePrefix(spec) ? char(std::tolower(static_cast<unsigned char>(spec[0])))
-                                          : w.currentDrive();
-        // Names are stored relative to the current directory, or (a full path) from the root
-        // of the drive without the drive.
-        ++expansions;
-        const std::string base = walkRoot(hostSpec ? fs::path("/")
-                                          : rooted ? w.driveRoot(drive)
-                                                   : toHost(w.currentDirectory(drive)).path);
-        SpecParts sp = splitSpec(spec);
-        if (!sp.hasWildcards()) {
-            HostPath hp = toHost(spec);
-            std::error_code ec;
-            if (hp.exists() && fs::is_directory(hp.path, ec)) {
-                walkTree(hp.path, "*.*", base);
-                return;
-            }
-            struct stat st {};
-            if (hp.exists() && ::stat(hp.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                add(walkRoot(hp.path), st, base);
-                if (req.recurse && sp.dir.exists()) walkTree(sp.dir.path, sp.pattern, base, false);
-                return;
-            }
-            if (req.recurse && sp.dir.exists()) {
-                std::size_t before = items.size();
-                walkTree(sp.dir.path, sp.pattern, base, false);
-                if (items.size() > before) return;
-            }
-            fs::file_status ls = fs::symlink_status(hp.path, ec);
-            if (fs::is_symlink(ls) && !fs::exists(hp.path, ec)) {
-                notArchived(hp.path.string(), "a link to nothing");
-            } else if (fs::exists(ls) && !fs::is_directory(hp.path, ec)) {
-                notArchived(hp.path.string(), "not a regular file");
-            } else {
-                std::cout << "File not found: " << spec << "\n";
-                ++missing;
-            }
-            return;
-        }
-        if (!sp.dir.exists()) {
-            std::cout << "Path not found: " << spec << "\n";
-            ++missing;
-            return;
-        }
-        std::size_t before = items.size();
-        walkTree(sp.dir.path, sp.pattern, base);
-        if (items.size() == before) std::cout << "No files found for " << spec << "\n";
-    }
-};
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -530,7 +299,7 @@ struct Group {
 // One backup ("pkzip" without "-d"), step by step.
 class Backup {
 public:
-    explicit Backup(const PkzipRequest& req) : req_(req), col_{req, {}, 0, 0, 0} {}
+    explicit Backup(const PkzipRequest& req) : req_(req), col_(req.recurse, req.paths) {}
     int run();
 
 private:
@@ -554,7 +323,7 @@ private:
     HostPath arch_;
     bool existed_ = false;
     std::optional<mode_t> mode_;         // the mode an existing archive keeps
-    Collector col_;
+    SourceCollector col_;
     std::vector<char> archived_;         // per item (own writer): its content is in the archive
     bool ownWriter_ = false;
     std::optional<PrivateDir> staging_;  // where zip makes a volume set
@@ -600,7 +369,7 @@ std::optional<int> Backup::collectSources() {
     // A file named twice (two lines of a list, two specifications) goes in once.
     if (col_.expansions > 1) {
         std::unordered_set<std::string> seen;
-        std::vector<Item> once;
+        std::vector<SourceFile> once;
         for (auto& it : col_.items)
             if (seen.insert(it.host).second) once.push_back(std::move(it));
         col_.items = std::move(once);
@@ -612,7 +381,7 @@ std::optional<int> Backup::collectSources() {
 void Backup::dropArchiveItself() {
     struct stat a {};
     if (!existed_ || ::stat(arch_.path.c_str(), &a) != 0) return;
-    std::erase_if(col_.items, [&](const Item& it) { return it.dev == a.st_dev && it.ino == a.st_ino; });
+    std::erase_if(col_.items, [&](const SourceFile& it) { return it.dev == a.st_dev && it.ino == a.st_ino; });
 }
 
 std::optional<int> Backup::nothingToArchive() {
@@ -631,7 +400,7 @@ std::optional<int> Backup::nothingToArchive() {
 std::optional<int> Backup::refuseRepeatedNames() {
     std::unordered_map<std::string, std::size_t> first;
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
-        const Item& it = col_.items[i];
+        const SourceFile& it = col_.items[i];
         auto [at, fresh] = first.emplace(it.group + '\0' + it.stored, i);
         if (fresh) continue;
         std::cout << "Two files would go into the archive as " << it.stored << ": "
@@ -726,7 +495,7 @@ int Backup::writeOwn() {
     for (std::size_t i = 0; i < col_.items.size(); ++i) last[col_.items[i].stored] = i;
     std::vector<std::size_t> itemOf;
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
-        const Item& it = col_.items[i];
+        const SourceFile& it = col_.items[i];
         if (last[it.stored] != i) continue;
         w.sources.push_back({it.host, it.stored, it.size, it.mtime, it.atime, it.mode & 07777, it.uid, it.gid});
         itemOf.push_back(i);
@@ -884,7 +653,7 @@ void Backup::deleteSources() {
     for (const auto& it : col_.items) ++sameName[it.stored];
     int deleted = 0;
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
-        const Item& it = col_.items[i];
+        const SourceFile& it = col_.items[i];
         if (ownWriter_ ? !archived_[i] : !inArchive.count(it.stored)) continue;
         if (sameName[it.stored] > 1) {
             std::cout << "Not deleted (another file went into the archive as " << it.stored
