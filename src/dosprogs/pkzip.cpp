@@ -497,7 +497,8 @@ int Backup::writeOwn() {
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
         const SourceFile& it = col_.items[i];
         if (last[it.stored] != i) continue;
-        w.sources.push_back({it.host, it.stored, it.size, it.mtime, it.atime, it.mode & 07777, it.uid, it.gid});
+        w.sources.push_back(it);
+        w.sources.back().mode &= 07777;
         itemOf.push_back(i);
     }
     ZipWriteResult r = writeZip(w, [](const std::string& line) { std::cout << line << '\n'; });

@@ -13,19 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "zipwriter.h"
+
 namespace dosprogs {
 
-// One source file, with what the walk's one stat found out about it.
-struct SourceFile {
-    std::string host;
-    std::string stored;   // name as it goes into the archive ("/" separators)
+// One source file: what goes into the archive as the walk's one stat found it, and where its
+// name is given from.
+struct SourceFile : ZipSource {
     std::string group;    // the directory its name is given from (zip's working directory)
-    std::int64_t size = 0;
-    std::time_t mtime = 0;
-    std::time_t atime = 0;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
     dev_t dev = 0;
     ino_t ino = 0;
 };
