@@ -308,11 +308,11 @@ private:
     void dropArchiveItself();
     std::optional<int> nothingToArchive();
     std::optional<int> refuseRepeatedNames();
-    std::optional<int> planVolumeSet(bool* spanning);
+    std::optional<int> planVolumeSet(bool* zipOnly);
     std::map<std::string, Group> zipGroups() const;
     fs::path tempDirOnArchiveDisk() const;
     int writeOwn();
-    int writeWithZip(bool spanning);
+    int writeWithZip();
     int finishZipArchive(int result);
     std::optional<int> placeVolumeSet(int result, bool* isSplit);
     int testAndMove(int result, bool isSplit);
@@ -436,14 +436,14 @@ fs::path Backup::tempDirOnArchiveDisk() const {
 // "-&" only changes how a new archive is written. An existing archive is updated as one file,
 // exactly as without the switch: it is written whole beside the old one and replaces it only
 // then (a full disk leaves it unchanged); the last disk of a volume set is not updated, and the
-// set stays as it is. Nothing is lost either way. `spanning`: the new archive may not fit, and
-// zip makes a volume set.
-std::optional<int> Backup::planVolumeSet(bool* spanning) {
-    *spanning = false;
+// set stays as it is. Nothing is lost either way. `zipOnly`: Info-ZIP's zip does the work, as
+// the new archive may not fit and zip makes a volume set, or the old archive is a volume.
+std::optional<int> Backup::planVolumeSet(bool* zipOnly) {
+    *zipOnly = false;
     if (!req_.multiDisk) return std::nullopt;
     if (existed_ && readZipFacts(arch_.path).diskNumber > 0) {
         std::cout << req_.archive << " is the last disk of a volume set; a volume set cannot be updated.\n";
-        *spanning = true;   // zip refuses it in its own words
+        *zipOnly = true;   // zip refuses it in its own words
         return std::nullopt;
     }
     if (existed_ || zipGroups().size() != 1) return std::nullopt;
@@ -474,7 +474,7 @@ std::optional<int> Backup::planVolumeSet(bool* spanning) {
     made_ = staging_->path() / arch_.path.filename();
     std::cout << "The archive may not fit on the disk: volumes of at most " << volumeBytes_
               << " bytes are made in " << staging_->path().parent_path().string() << "\n";
-    *spanning = true;
+    *zipOnly = true;
     return std::nullopt;
 }
 
@@ -527,7 +527,7 @@ int Backup::writeOwn() {
     return pkzipcode::BadZip;
 }
 
-int Backup::writeWithZip(bool spanning) {
+int Backup::writeWithZip() {
     std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
     if (fs::path t = tempDirOnArchiveDisk(); !t.empty()) {
@@ -538,7 +538,6 @@ int Backup::writeWithZip(bool spanning) {
         opts.push_back("-s");
         opts.push_back(splitSizeText(volumeBytes_));
     }
-    (void)spanning;
     int result = pkzipcode::Ok;
     bool existed = existed_;
     std::optional<Utf8MarksOff> marksOff;
@@ -680,9 +679,9 @@ int Backup::run() {
         std::cout << "Disks are not formatted on this platform; the disk is used as it is.\n";
     if (auto c = refuseRepeatedNames()) return *c;
     made_ = arch_.path;
-    bool spanning = false;
-    if (auto c = planVolumeSet(&spanning)) return *c;
-    int result = spanning || infoZipAskedFor() ? writeWithZip(spanning) : writeOwn();
+    bool zipOnly = false;
+    if (auto c = planVolumeSet(&zipOnly)) return *c;
+    int result = zipOnly || infoZipAskedFor() ? writeWithZip() : writeOwn();
     bool isSplit = false;
     if (auto c = placeVolumeSet(result, &isSplit)) return *c;
     return testAndMove(result, isSplit);
