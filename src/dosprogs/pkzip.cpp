@@ -504,7 +504,7 @@ int Backup::writeOwn() {
     ZipWriteResult r = writeZip(w, [](const std::string& line) { std::cout << line << '\n'; });
     archived_.assign(col_.items.size(), 0);
     for (std::size_t s = 0; s < itemOf.size() && s < r.inArchive.size(); ++s) archived_[itemOf[s]] = r.inArchive[s];
-    for (const auto& host : r.unreadable) col_.notArchived(host, "it cannot be read");
+    for (const auto& l : r.leftOut) col_.notArchived(l.host, l.why.c_str());
     switch (r.status) {
     case ZipWriteStatus::Done: return pkzipcode::Ok;
     case ZipWriteStatus::NothingToDo:

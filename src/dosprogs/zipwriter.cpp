@@ -376,6 +376,10 @@ struct Piece {
     std::string data;
     std::uint32_t crc = 0;
     std::int64_t rawLength = 0;  // bytes read
+    // A piece is deflated as the continuation of the one before: the 32 KB it was primed with
+    // must be the last 32 KB the piece before read, or the file changed between the two reads.
+    std::string primedWith;
+    std::string lastBytes;
 };
 
 bool readAt(int fd, std::string* into, std::int64_t at, std::int64_t n, int* err) {
@@ -428,6 +432,8 @@ public:
         }
         if (!dict.empty())
             deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), uInt(dict.size()));
+        p->primedWith.swap(dict);
+        if (!p->last) p->lastBytes.assign(raw_, raw_.size() - std::min<std::size_t>(raw_.size(), kDictBytes));
         p->data.resize(deflateBound(&z_, uLong(raw_.size())) + 64);
         z_.next_in = reinterpret_cast<Bytef*>(raw_.data());
         z_.avail_in = uInt(raw_.size());
@@ -538,7 +544,8 @@ private:
     void release(std::size_t upTo);
     bool addMember(std::size_t source, std::size_t firstPiece, std::size_t endPiece);
     void closeMember(const CentralEntry& ce, bool zip64);
-    void dropMember(std::size_t source, std::size_t fromPiece, std::size_t endPiece, std::uint64_t offset);
+    void dropMember(std::size_t source, std::size_t fromPiece, std::size_t endPiece, std::uint64_t offset,
+                    const char* why);
     bool copyMember(int oldFd, const OldArchive& old, std::size_t entry);
     void writeCentral();
     ZipWriteResult fail(ZipWriteStatus s, const std::string& why);
@@ -796,14 +803,17 @@ void Writer::closeMember(const CentralEntry& ce, bool zip64) {
     }
 }
 
-// A source that could not be read (to its end): named, its pieces dropped, and what was written
-// of it taken back.
-void Writer::dropMember(std::size_t s, std::size_t from, std::size_t end, std::uint64_t offset) {
+// A source that could not be read (to its end, or as one file): named, its pieces dropped, and
+// what was written of it taken back.
+void Writer::dropMember(std::size_t s, std::size_t from, std::size_t end, std::uint64_t offset,
+                        const char* why) {
     out_->backTo(offset);
-    res_.unreadable.push_back(req_.sources[s].host);
+    res_.leftOut.push_back({req_.sources[s].host, why});
     for (std::size_t k = from; k < end; ++k) std::string().swap(waitFor(k).data);
     release(end);
 }
+
+constexpr const char* kUnreadable = "it cannot be read";
 
 bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     const ZipSource& src = req_.sources[s];
@@ -811,7 +821,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     const Piece& p0 = waitFor(first);
     const std::uint64_t offset = out.pos();
     if (p0.error) {
-        dropMember(s, first, end, offset);
+        dropMember(s, first, end, offset, kUnreadable);
         return false;
     }
     const bool encrypted = !req_.password.empty();
@@ -824,12 +834,18 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         out.put(h);
         ce.csize += h.size();
     }
+    std::string before;   // the last bytes of the piece before
     for (std::size_t k = first; k < end; ++k) {
         Piece& p = waitFor(k);
         if (p.error) {
-            dropMember(s, k, end, offset);
+            dropMember(s, k, end, offset, kUnreadable);
             return false;
         }
+        if (k > first && !p.stored && p.rawLength > 0 && p.primedWith != before) {
+            dropMember(s, k, end, offset, "it changed while it was read");
+            return false;
+        }
+        before.swap(p.lastBytes);
         if (zc) zc->encrypt(p.data.data(), p.data.size());
         out.put(p.data);
         ce.csize += p.data.size();
@@ -841,7 +857,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     }
     const bool zip64 = src.size >= kZip64LocalFrom;
     if (!zip64 && (ce.csize >= k32 || ce.usize >= k32)) {
-        dropMember(s, end, end, offset);   // it grew past 4 GB while it was read
+        dropMember(s, end, end, offset, "it grew past 4 GB while it was read");
         return false;
     }
     closeMember(ce, zip64);

@@ -64,7 +64,11 @@ struct ZipWriteResult {
     ZipWriteStatus status = ZipWriteStatus::Done;
     std::string message;                 // what went wrong, for the DOS box
     std::vector<char> inArchive;         // per source: its content is in the archive now
-    std::vector<std::string> unreadable; // sources that could not be read (not archived)
+    struct LeftOut {
+        std::string host;
+        std::string why;   // "it cannot be read", "it changed while it was read"
+    };
+    std::vector<LeftOut> leftOut;        // sources not archived
 };
 
 // Writes the archive; `shown` gets a line for every member added ("  adding: name (deflated
