@@ -7,269 +7,31 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <csignal>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 #include "spawn.h"
+#include "zipcrypto.h"
+#include "zipdirectory.h"
 #include "zipnames.h"
 
 namespace dosprogs {
 
+using namespace zipfmt;
+
 namespace {
 
-constexpr std::uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50,
-                        kEnd64Sig = 0x06064b50, kLocator64Sig = 0x07064b50, kDescriptorSig = 0x08074b50;
-constexpr std::uint64_t k32 = 0xFFFFFFFFu;
-constexpr std::uint16_t kFlagEncrypted = 1, kFlagDescriptor = 8, kFlagUtf8 = 0x0800;
-constexpr std::uint16_t kMadeByUnix = (3 << 8) | 30;
 constexpr int kDictBytes = 32 * 1024;
 // A member this close to 4 GB gets Zip64 sizes in its local header from the start: deflate can
 // make data a little larger than it was.
 constexpr std::int64_t kZip64LocalFrom = std::int64_t(k32) - (std::int64_t(64) << 20);
-
-std::uint16_t get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) { return get16(p) | (std::uint32_t(get16(p + 2)) << 16); }
-std::uint64_t get64(const unsigned char* p) { return get32(p) | (std::uint64_t(get32(p + 4)) << 32); }
-
-void put16(std::string& s, std::uint32_t v) {
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-void put64(std::string& s, std::uint64_t v) {
-    put32(s, std::uint32_t(v & k32));
-    put32(s, std::uint32_t(v >> 32));
-}
-
-// ---- the old archive ------------------------------------------------------------------------
-
-struct CentralEntry {
-    std::uint16_t madeBy = kMadeByUnix, needed = 20, flags = 0, method = 8;
-    std::uint32_t dosTime = 0, crc = 0;
-    std::uint64_t csize = 0, usize = 0, offset = 0;
-    std::uint16_t internalAttr = 0;
-    std::uint32_t externalAttr = 0;
-    std::string name, extra, comment;   // extra without its Zip64 field
-};
-
-struct OldArchive {
-    std::vector<CentralEntry> entries;   // offsets are positions in the file
-    std::uint64_t cdStart = 0;           // where the central directory begins in the file
-    std::string comment;
-};
-
-bool preadAll(int fd, void* buf, std::size_t n, std::uint64_t at) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off_t(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= std::size_t(r);
-        at += std::uint64_t(r);
-    }
-    return true;
-}
-
-// The extra field without its Zip64 part; the Zip64 values fill the fields marked as too large.
-std::string takeZip64(const std::string& extra, CentralEntry* e) {
-    std::string rest;
-    std::size_t i = 0;
-    while (i + 4 <= extra.size()) {
-        auto* p = reinterpret_cast<const unsigned char*>(extra.data() + i);
-        std::uint16_t id = get16(p), len = get16(p + 2);
-        if (i + 4 + len > extra.size()) break;
-        if (id == 0x0001) {
-            const unsigned char* q = p + 4;
-            std::size_t left = len;
-            auto take = [&](std::uint64_t* v) {
-                if (*v != k32 || left < 8) return;
-                *v = get64(q);
-                q += 8;
-                left -= 8;
-            };
-            take(&e->usize);
-            take(&e->csize);
-            take(&e->offset);
-        } else {
-            rest.append(extra, i, 4 + len);
-        }
-        i += 4 + len;
-    }
-    return rest;
-}
-
-// Where the central directory is: its size, its offset as written, where it ends in the file,
-// the number of entries and the archive's comment. False (why set) for no archive or a volume.
-struct DirectoryPlace {
-    std::uint64_t entries = 0, size = 0, offset = 0, end = 0;
-};
-
-bool findDirectory(int fd, const std::string& name, DirectoryPlace* d, std::string* comment, std::string* why) {
-    const std::string invalid = "zip file structure invalid (" + name + ")";
-    const std::string volume = name + " is one disk of a volume set; a volume set cannot be updated.";
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 22) {
-        *why = invalid;
-        return false;
-    }
-    const std::uint64_t size = std::uint64_t(st.st_size);
-    const std::uint64_t tailLen = std::min<std::uint64_t>(size, 65535 + 22 + 20);
-    std::string tail(tailLen, '\0');
-    if (!preadAll(fd, tail.data(), tailLen, size - tailLen)) {
-        *why = "cannot read " + name;
-        return false;
-    }
-    auto* t = reinterpret_cast<const unsigned char*>(tail.data());
-    std::int64_t endAt = -1;
-    for (std::int64_t i = std::int64_t(tailLen) - 22; i >= 0 && endAt < 0; --i)
-        if (get32(t + i) == kEndSig && std::uint64_t(i) + 22 + get16(t + i + 20) == tailLen) endAt = i;
-    if (endAt < 0) {
-        *why = invalid;
-        return false;
-    }
-    const unsigned char* e = t + endAt;
-    if (get16(e + 4) != 0 || get16(e + 6) != 0) {
-        *why = volume;
-        return false;
-    }
-    *d = {get16(e + 10), get32(e + 12), get32(e + 16), size - tailLen + std::uint64_t(endAt)};
-    comment->assign(tail, std::size_t(endAt) + 22, get16(e + 20));
-    if (endAt >= 20 && get32(t + endAt - 20) == kLocator64Sig) {
-        const std::uint64_t at = get64(t + endAt - 20 + 8);
-        unsigned char r[56];
-        if (!preadAll(fd, r, sizeof r, at) || get32(r) != kEnd64Sig) {
-            *why = invalid;
-            return false;
-        }
-        if (get32(r + 16) != 0 || get32(r + 20) != 0) {
-            *why = volume;
-            return false;
-        }
-        *d = {get64(r + 32), get64(r + 40), get64(r + 48), at};
-    }
-    if (d->offset + d->size > d->end) {
-        *why = invalid;
-        return false;
-    }
-    return true;
-}
-
-// The entries of a central directory; `shift` moves every offset (data in front of the archive,
-// a self-extractor). False when an entry does not fit.
-bool readCentralEntries(const std::string& cd, std::uint64_t entries, std::uint64_t shift,
-                        std::uint64_t cdStart, std::vector<CentralEntry>* out) {
-    auto* c = reinterpret_cast<const unsigned char*>(cd.data());
-    std::size_t i = 0;
-    for (std::uint64_t n = 0; n < entries; ++n) {
-        if (i + 46 > cd.size() || get32(c + i) != kCentralSig) return false;
-        const unsigned char* h = c + i;
-        CentralEntry ce;
-        ce.madeBy = get16(h + 4);
-        ce.needed = get16(h + 6);
-        ce.flags = get16(h + 8);
-        ce.method = get16(h + 10);
-        ce.dosTime = get32(h + 12);
-        ce.crc = get32(h + 16);
-        ce.csize = get32(h + 20);
-        ce.usize = get32(h + 24);
-        const std::size_t nameLen = get16(h + 28), extraLen = get16(h + 30), commentLen = get16(h + 32);
-        ce.internalAttr = get16(h + 36);
-        ce.externalAttr = get32(h + 38);
-        ce.offset = get32(h + 42);
-        if (i + 46 + nameLen + extraLen + commentLen > cd.size()) return false;
-        ce.name.assign(cd, i + 46, nameLen);
-        ce.extra = takeZip64(cd.substr(i + 46 + nameLen, extraLen), &ce);
-        ce.comment.assign(cd, i + 46 + nameLen + extraLen, commentLen);
-        ce.offset += shift;
-        if (ce.offset >= cdStart) return false;
-        out->push_back(std::move(ce));
-        i += 46 + nameLen + extraLen + commentLen;
-    }
-    return true;
-}
-
-bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::string* why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = "cannot open " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
-    const std::string name = path.filename().string();
-    DirectoryPlace d;
-    if (!findDirectory(fd, name, &d, &out->comment, why)) return false;
-    const std::uint64_t shift = d.end - d.size - d.offset;
-    out->cdStart = d.offset + shift;
-    std::string cd(d.size, '\0');
-    if (d.size > 0 && !preadAll(fd, cd.data(), d.size, out->cdStart)) {
-        *why = "cannot read " + path.string();
-        return false;
-    }
-    if (!readCentralEntries(cd, d.entries, shift, out->cdStart, &out->entries)) {
-        *why = "zip file structure invalid (" + name + ")";
-        return false;
-    }
-    return true;
-}
-
-// ---- traditional PKWARE encryption -----------------------------------------------------------
-
-class ZipCrypto {
-public:
-    explicit ZipCrypto(const std::string& password) {
-        for (unsigned char ch : password) update(ch);
-    }
-    void encrypt(char* p, std::size_t n) {
-        const z_crc_t* tab = get_crc_table();
-        for (std::size_t i = 0; i < n; ++i) {
-            unsigned char plain = static_cast<unsigned char>(p[i]);
-            std::uint32_t t = (k2_ | 2) & 0xFFFF;
-            p[i] = char(plain ^ ((t * (t ^ 1)) >> 8));
-            k0_ = tab[(k0_ ^ plain) & 0xFF] ^ (k0_ >> 8);
-            k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-            k2_ = tab[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
-        }
-    }
-
-private:
-    void update(unsigned char c) {
-        const z_crc_t* tab = get_crc_table();
-        k0_ = tab[(k0_ ^ c) & 0xFF] ^ (k0_ >> 8);
-        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-        k2_ = tab[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
-    }
-    std::uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
-};
-
-// The twelve bytes in front of an encrypted member: random, the last one the check byte that
-// readers compare with the high byte of the DOS time (the data descriptor follows the data).
-std::string cryptHeader(ZipCrypto& crypt, std::uint32_t dosTime) {
-    std::string h(12, '\0');
-    std::size_t got = 0;
-    while (got < 11) {
-        ssize_t r = ::getrandom(h.data() + got, 11 - got, 0);
-        if (r > 0) got += std::size_t(r);
-        else if (errno != EINTR) break;
-    }
-    h[11] = char((dosTime >> 8) & 0xFF);
-    crypt.encrypt(h.data(), h.size());
-    return h;
-}
-
-// ---- the new archive --------------------------------------------------------------------------
 
 // The new archive as it grows: buffered appends, patches of headers already written, copies of
 // old members, and a step back when a member has to go again.
@@ -830,7 +592,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     std::optional<ZipCrypto> zc;
     if (encrypted) {
         zc.emplace(req_.password);
-        std::string h = cryptHeader(*zc, ce.dosTime);
+        std::string h = zc->header(ce.dosTime);
         out.put(h);
         ce.csize += h.size();
     }
@@ -1048,14 +810,6 @@ std::uint32_t dosDateTime(std::time_t t) {
 ZipWriteResult writeZip(const ZipWriteRequest& req, const std::function<void(const std::string&)>& shown) {
     Writer w(req, shown);
     return w.run();
-}
-
-bool readZipMembers(const std::filesystem::path& archive, std::vector<ZipMemberFacts>* out,
-                    std::string* why) {
-    OldArchive old;
-    if (!readOldArchive(archive, &old, why)) return false;
-    for (const auto& e : old.entries) out->push_back({e.name, e.dosTime});
-    return true;
 }
 
 }  // namespace dosprogs

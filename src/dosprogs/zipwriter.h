@@ -80,13 +80,4 @@ ZipWriteResult writeZip(const ZipWriteRequest& req,
 // date in the upper 16 bits.
 std::uint32_t dosDateTime(std::time_t t);
 
-// The members of an existing archive as the writer reads them (name, DOS date and time).
-struct ZipMemberFacts {
-    std::string name;
-    std::uint32_t dosTime = 0;
-};
-// False when the archive's directory cannot be read; `why` says so.
-bool readZipMembers(const std::filesystem::path& archive, std::vector<ZipMemberFacts>* out,
-                    std::string* why);
-
 }  // namespace dosprogs
