@@ -4,23 +4,29 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dosargs.h"
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
+#include "pkzipsources.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
 #include "stdinput.h"
 #include "zipfile.h"
 #include "utf8flag.h"
+#include "zipwriter.h"
 
 namespace dosprogs {
 
@@ -190,195 +196,6 @@ const std::vector<CodeRow>& pkzipExitTable() {
 
 namespace {
 
-struct Item {
-    fs::path host;
-    std::string stored;   // name as it goes into the archive ("/" separators)
-};
-
-struct Group {
-    fs::path base;                      // zip's working directory
-    std::vector<std::string> names;     // names given to zip, relative to base
-};
-
-// A name as the DOS box can show it: line ends as "^M" and "^J".
-std::string shownName(const fs::path& p) {
-    std::string out;
-    for (char c : p.string()) {
-        if (c == '\r') out += "^M";
-        else if (c == '\n') out += "^J";
-        else out += c;
-    }
-    return out;
-}
-
-// Identity of a real directory, so that one reached again through a link is not walked twice.
-using DirId = std::pair<dev_t, ino_t>;
-std::optional<DirId> dirIdOf(const fs::path& p) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return DirId{st.st_dev, st.st_ino};
-}
-
-struct Collector {
-    const PkzipRequest& req;
-    std::vector<Item> items;
-    std::set<std::string> seen;
-    int missing = 0;
-    int leftOut = 0;   // source files named in the DOS box as not archived
-    std::map<std::string, Group> groups;
-
-    void notArchived(const fs::path& host, const char* why) {
-        std::cout << "Not archived (" << why << "): " << shownName(host) << "\n";
-        ++leftOut;
-    }
-
-    void add(const fs::path& host, const fs::path& base) {
-        std::string key = host.string();
-        if (!seen.insert(key).second) return;
-        // zip reads its names a line each: a line end in a name cannot be handed over.
-        if (key.find_first_of("\r\n") != std::string::npos) {
-            notArchived(host, "a line end in its name");
-            return;
-        }
-        Item it{host, host.filename().string()};
-        Group* g;
-        if (req.paths) {
-            fs::path rel = host.lexically_relative(base);
-            fs::path from = base;
-            if (rel.empty() || *rel.begin() == "..") {
-                // Outside the base ("..\other\x"): stored by its name, handed to zip from its
-                // own directory (from the base that name would be another file).
-                rel = host.filename();
-                from = host.parent_path();
-            }
-            it.stored = rel.generic_string();
-            g = &groups[from.string()];
-            g->base = from;
-            g->names.push_back(it.stored);
-        } else {
-            g = &groups["/"];
-            g->base = "/";
-            g->names.push_back(host.string());
-        }
-        items.push_back(std::move(it));
-    }
-
-    // One walk of a tree for one specification. Links to files are archived as their content;
-    // links to directories are followed as the file lists show them, but only after the real
-    // directories of the tree, and each real directory is walked once (a link back up ends
-    // there).
-    struct Walk {
-        std::string pattern;
-        fs::path base;
-        std::set<DirId> walked;
-        std::vector<fs::path> linkedDirs;   // directories reached through a link, still to walk
-    };
-
-    void walkTree(const fs::path& top, const std::string& pattern, const fs::path& base,
-                  bool filesInTop = true) {
-        Walk w{pattern, base, {}, {}};
-        if (auto id = dirIdOf(top)) w.walked.insert(*id);
-        walkDir(w, top, filesInTop);
-        for (std::size_t k = 0; k < w.linkedDirs.size(); ++k) {
-            const fs::path dir = w.linkedDirs[k];   // the vector grows while we walk
-            std::optional<DirId> id = dirIdOf(dir);
-            if (!id) continue;
-            if (!w.walked.insert(*id).second) {
-                std::cout << "Link not followed (its directory is archived already): "
-                          << shownName(dir) << "\n";
-                continue;
-            }
-            walkDir(w, dir, true);
-        }
-    }
-
-    void walkDir(Walk& w, const fs::path& dir, bool takeFiles) {
-        if (interrupted()) dieOfInterrupt();
-        std::error_code ec;
-        std::vector<fs::path> subdirs, files;
-        fs::directory_iterator d(dir, ec);
-        if (ec) {
-            notArchived(dir, "the directory cannot be read");
-            return;
-        }
-        for (fs::directory_iterator end; !ec && d != end; d.increment(ec)) {
-            const fs::path& p = d->path();
-            const bool matches = takeFiles && plat::dosWildcardMatch(w.pattern, p.filename().string());
-            std::error_code e2;
-            const bool link = d->is_symlink(e2);
-            fs::file_status st = d->status(e2);   // through a link
-            if (fs::is_directory(st)) {
-                if (!req.recurse) continue;
-                if (link) w.linkedDirs.push_back(p);
-                else subdirs.push_back(p);
-            } else if (fs::is_regular_file(st)) {
-                if (matches) files.push_back(p);
-            } else if (matches) {
-                notArchived(p, link && !fs::exists(st) ? "a link to nothing" : "not a regular file");
-            }
-        }
-        if (ec) notArchived(dir, "the directory could not be read to its end");
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) add(f, w.base);
-        std::sort(subdirs.begin(), subdirs.end());
-        for (const auto& s : subdirs) {
-            std::optional<DirId> id = dirIdOf(s);
-            if (id && w.walked.insert(*id).second) walkDir(w, s, true);
-        }
-    }
-
-    // One specification, as written on the command line or in a list file.
-    void expand(const std::string& spec) {
-        plat::DosWorld& w = plat::DosWorld::instance();
-        bool hostSpec = !spec.empty() && spec[0] == '/';
-        bool rooted = hostSpec || (hasDrivePrefix(spec) && spec.size() > 2 && spec[2] == '\\') ||
-                      (!spec.empty() && spec[0] == '\\');
-        char drive = hasDrivePrefix(spec) ? char(std::tolower(static_cast<unsigned char>(spec[0])))
-                                          : w.currentDrive();
-        // Names are stored relative to the current directory, or (a full path) from the root
-        // of the drive without the drive.
-        fs::path base = hostSpec ? fs::path("/")
-                        : rooted ? w.driveRoot(drive)
-                                 : toHost(w.currentDirectory(drive)).path;
-        SpecParts sp = splitSpec(spec);
-        if (!sp.hasWildcards()) {
-            HostPath hp = toHost(spec);
-            std::error_code ec;
-            if (hp.exists() && fs::is_directory(hp.path, ec)) {
-                walkTree(hp.path, "*.*", base);
-                return;
-            }
-            if (hp.exists() && fs::is_regular_file(hp.path, ec)) {
-                add(hp.path, base);
-                if (req.recurse && sp.dir.exists()) walkTree(sp.dir.path, sp.pattern, base, false);
-                return;
-            }
-            if (req.recurse && sp.dir.exists()) {
-                std::size_t before = items.size();
-                walkTree(sp.dir.path, sp.pattern, base, false);
-                if (items.size() > before) return;
-            }
-            fs::file_status ls = fs::symlink_status(hp.path, ec);
-            if (fs::is_symlink(ls) && !fs::exists(hp.path, ec)) {
-                notArchived(hp.path, "a link to nothing");
-            } else if (fs::exists(ls) && !fs::is_directory(hp.path, ec)) {
-                notArchived(hp.path, "not a regular file");
-            } else {
-                std::cout << "File not found: " << spec << "\n";
-                ++missing;
-            }
-            return;
-        }
-        if (!sp.dir.exists()) {
-            std::cout << "Path not found: " << spec << "\n";
-            ++missing;
-            return;
-        }
-        std::size_t before = items.size();
-        walkTree(sp.dir.path, sp.pattern, base);
-        if (items.size() == before) std::cout << "No files found for " << spec << "\n";
-    }
-};
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -392,7 +209,6 @@ std::int64_t freeBytesAt(const fs::path& dir) {
     return std::int64_t(v.f_bavail) * std::int64_t(v.f_frsize);
 }
 
-// The host archive path: ".zip" added when the name has no extension.
 HostPath archivePath(const std::string& dos) {
     std::string name = dos;
     std::size_t slash = name.find_last_of("\\/:");
@@ -466,61 +282,76 @@ int leftOutResult(int leftOut, int result) {
     return result == pkzipcode::Ok ? pkzipcode::CannotOpen : result;
 }
 
-std::vector<std::int64_t> itemSizes(const std::vector<Item>& items) {
-    std::vector<std::int64_t> v;
-    for (const auto& it : items) {
-        struct stat st {};
-        v.push_back(::stat(it.host.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0);
-    }
-    return v;
+
+// Info-ZIP's zip instead of PKZIP's own writer: asked for by name (the tests run both), or for
+// the one thing only zip does exactly, a volume set across disks.
+bool infoZipAskedFor() {
+    const char* e = std::getenv("TOLVANE_PKZIP_ENGINE");
+    return e && std::string_view(e) == "infozip";
 }
 
-std::vector<std::size_t> storedNameLengths(const std::vector<Item>& items) {
-    std::vector<std::size_t> v;
-    for (const auto& it : items) v.push_back(it.stored.size());
-    return v;
-}
+// The zip runs of the Info-ZIP path: one for each directory the names are given from.
+struct Group {
+    std::string base;                   // zip's working directory
+    std::vector<std::string> names;     // names given to zip, relative to base
+};
 
-}  // namespace
+// One backup ("pkzip" without "-d"), step by step.
+class Backup {
+public:
+    explicit Backup(const PkzipRequest& req) : req_(req), col_(req.recurse, req.paths) {}
+    int run();
 
-int runPkzip(std::string_view tail) {
-    setInterruptExitCode(pkzipcode::Interrupted);
-    PkzipRequest req = parsePkzip(tail);
-    std::cout << "PKZIP (Info-ZIP zip)\n";
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return pkzipcode::BadCommand;
-    }
-    std::string password = req.password.value_or("");
-    if (!password.empty() && !passwordOptionValue(password)) {
-        std::cout << "A password holding a double quote cannot be used.\n";
-        return pkzipcode::BadCommand;
-    }
-    HostPath arch = archivePath(req.archive);
-    if (req.remove) return runDelete(req, arch);
+private:
+    std::optional<int> checkArchivePlace();
+    std::optional<int> collectSources();
+    void dropArchiveItself();
+    std::optional<int> nothingToArchive();
+    std::optional<int> refuseRepeatedNames();
+    std::optional<int> planVolumeSet(bool* zipOnly);
+    std::map<std::string, Group> zipGroups() const;
+    fs::path tempDirOnArchiveDisk() const;
+    int writeOwn();
+    int writeWithZip();
+    int finishZipArchive(int result);
+    std::optional<int> placeVolumeSet(int result, bool* isSplit);
+    int testAndMove(int result, bool isSplit);
+    void deleteSources();
 
-    // The comment is read first: standard input belongs to it.
-    std::string comment;
-    if (req.comment) comment = commentFromText(readCommentInput());
+    const PkzipRequest& req_;
+    std::string password_, comment_;
+    HostPath arch_;
+    bool existed_ = false;
+    std::optional<mode_t> mode_;         // the mode an existing archive keeps
+    SourceCollector col_;
+    std::vector<char> archived_;         // per item (own writer): its content is in the archive
+    bool ownWriter_ = false;
+    std::optional<PrivateDir> staging_;  // where zip makes a volume set
+    fs::path made_;                      // the archive written (the last volume of a set)
+    std::int64_t volumeBytes_ = 0;
+};
 
-    if (!arch.parentExists()) {
-        std::cout << "Can't create: " << req.archive << "\n";
+std::optional<int> Backup::checkArchivePlace() {
+    if (!arch_.parentExists()) {
+        std::cout << "Can't create: " << req_.archive << "\n";
         return pkzipcode::CannotCreate;
     }
-    bool existed = arch.exists();
-    if (existed && isReadOnlyFile(arch.path)) {
-        std::cout << "ZIP file is read-only: " << req.archive << "\n";
+    existed_ = arch_.exists();
+    if (existed_ && isReadOnlyFile(arch_.path)) {
+        std::cout << "ZIP file is read-only: " << req_.archive << "\n";
         return pkzipcode::ReadOnly;
     }
-    if (!existed && ::access(arch.path.parent_path().c_str(), W_OK) != 0) {
-        std::cout << "Can't create: " << req.archive << "\n";
+    if (!existed_ && ::access(arch_.path.parent_path().c_str(), W_OK) != 0) {
+        std::cout << "Can't create: " << req_.archive << "\n";
         return pkzipcode::CannotCreate;
     }
     struct stat before {};
-    bool haveMode = existed && ::stat(arch.path.c_str(), &before) == 0;
+    if (existed_ && ::stat(arch_.path.c_str(), &before) == 0) mode_ = before.st_mode & 07777;
+    return std::nullopt;
+}
 
-    Collector col{req, {}, {}, 0, 0, {}};
-    std::vector<std::string> specs = req.specs;
+std::optional<int> Backup::collectSources() {
+    std::vector<std::string> specs = req_.specs;
     if (specs.empty()) specs.push_back("*.*");
     for (const auto& spec : specs) {
         if (!spec.empty() && spec[0] == '@') {
@@ -530,97 +361,192 @@ int runPkzip(std::string_view tail) {
                 std::cout << "Can't open list file: " << listFileName(spec) << "\n";
                 return pkzipcode::CannotOpen;
             }
-            for (const auto& l : lines) col.expand(l);
+            for (const auto& l : lines) col_.expand(l);
         } else {
-            col.expand(spec);
+            col_.expand(spec);
         }
     }
-    // The archive never goes into itself.
-    std::vector<Item> kept;
-    for (auto& it : col.items) {
+    // A file named twice (two lines of a list, two specifications) goes in once.
+    if (col_.expansions > 1) {
+        std::unordered_set<std::string> seen;
+        std::vector<SourceFile> once;
+        for (auto& it : col_.items)
+            if (seen.insert(it.host).second) once.push_back(std::move(it));
+        col_.items = std::move(once);
+    }
+    return std::nullopt;
+}
+
+// The archive never goes into itself.
+void Backup::dropArchiveItself() {
+    struct stat a {};
+    if (!existed_ || ::stat(arch_.path.c_str(), &a) != 0) return;
+    std::erase_if(col_.items, [&](const SourceFile& it) { return it.dev == a.st_dev && it.ino == a.st_ino; });
+}
+
+std::optional<int> Backup::nothingToArchive() {
+    if (!col_.items.empty()) return std::nullopt;
+    if (req_.comment && existed_ && setZipComment(arch_.path, comment_)) {
+        std::cout << "Comment written.\n";
+        return leftOutResult(col_.leftOut, pkzipcode::Ok);
+    }
+    if (col_.leftOut > 0) return leftOutResult(col_.leftOut, pkzipcode::Ok);
+    std::cout << "Nothing to do!\n";
+    return pkzipcode::NothingToDo;
+}
+
+// Two files that would go in under the same name from the same directory (names without
+// their paths): nothing is archived, as zip does it.
+std::optional<int> Backup::refuseRepeatedNames() {
+    std::unordered_map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < col_.items.size(); ++i) {
+        const SourceFile& it = col_.items[i];
+        auto [at, fresh] = first.emplace(it.group + '\0' + it.stored, i);
+        if (fresh) continue;
+        std::cout << "Two files would go into the archive as " << it.stored << ": "
+                  << col_.items[at->second].host << " and " << it.host << "\n"
+                  << "Nothing was archived (store the path names to keep both).\n";
+        return pkzipcode::BadCommand;
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, Group> Backup::zipGroups() const {
+    std::map<std::string, Group> groups;
+    for (const auto& it : col_.items) {
+        Group& g = groups[it.group];
+        g.base = it.group;
+        g.names.push_back(req_.paths ? it.stored : it.host);
+    }
+    return groups;
+}
+
+// The "-b" directory when it is on the archive's file system: zip gives up the original
+// archive when a temporary file on another file system fills its disk, so there the temporary
+// file stays beside the archive.
+fs::path Backup::tempDirOnArchiveDisk() const {
+    if (!req_.tempDir) return {};
+    HostPath t = toHost(*req_.tempDir);
+    std::error_code ec;
+    if (t.exists() && fs::is_directory(t.path, ec) && sameFileSystem(t.path, arch_.path.parent_path()))
+        return t.path;
+    return {};
+}
+
+// "-&" only changes how a new archive is written. An existing archive is updated as one file,
+// exactly as without the switch: it is written whole beside the old one and replaces it only
+// then (a full disk leaves it unchanged); the last disk of a volume set is not updated, and the
+// set stays as it is. Nothing is lost either way. `zipOnly`: Info-ZIP's zip does the work, as
+// the new archive may not fit and zip makes a volume set, or the old archive is a volume.
+std::optional<int> Backup::planVolumeSet(bool* zipOnly) {
+    *zipOnly = false;
+    if (!req_.multiDisk) return std::nullopt;
+    if (existed_ && readZipFacts(arch_.path).diskNumber > 0) {
+        std::cout << req_.archive << " is the last disk of a volume set; a volume set cannot be updated.\n";
+        *zipOnly = true;   // zip refuses it in its own words
+        return std::nullopt;
+    }
+    if (existed_ || zipGroups().size() != 1) return std::nullopt;
+    const fs::path archDir = arch_.path.parent_path();
+    volumeBytes_ = freeBytesAt(archDir) - 64 * 1024;
+    if (volumeBytes_ < 64 * 1024) {
+        std::cout << "Disk full!\n";
+        return pkzipcode::DiskFull;
+    }
+    std::vector<std::int64_t> sizes;
+    std::vector<std::size_t> nameLengths;
+    for (const auto& it : col_.items) {
+        sizes.push_back(it.size);
+        nameLengths.push_back(it.stored.size());
+    }
+    if (archiveSizeBound(sizes, nameLengths) <= volumeBytes_) return std::nullopt;
+    fs::path parent;
+    if (req_.tempDir) {
+        HostPath t = toHost(*req_.tempDir);
         std::error_code ec;
-        if (existed && fs::equivalent(it.host, arch.path, ec)) continue;
-        kept.push_back(it);
+        if (t.exists() && fs::is_directory(t.path, ec)) parent = t.path;
     }
-    if (kept.size() != col.items.size()) {
-        col.items = kept;
-        for (auto& [k, g] : col.groups) {
-            std::vector<std::string> names;
-            for (const auto& n : g.names) {
-                std::error_code ec;
-                fs::path p = fs::path(n).is_absolute() ? fs::path(n) : g.base / n;
-                if (!fs::equivalent(p, arch.path, ec)) names.push_back(n);
-            }
-            g.names = names;
-        }
+    staging_.emplace(parent, "pkzip");
+    if (!staging_->ok()) {
+        std::cout << "Cannot make a staging directory: " << std::strerror(staging_->error()) << "\n";
+        return staging_->error() == ENOSPC ? pkzipcode::DiskFull : pkzipcode::CannotCreate;
     }
-    if (col.items.empty()) {
-        if (req.comment && existed && setZipComment(arch.path, comment)) {
-            std::cout << "Comment written.\n";
-            return leftOutResult(col.leftOut, pkzipcode::Ok);
+    made_ = staging_->path() / arch_.path.filename();
+    std::cout << "The archive may not fit on the disk: volumes of at most " << volumeBytes_
+              << " bytes are made in " << staging_->path().parent_path().string() << "\n";
+    *zipOnly = true;
+    return std::nullopt;
+}
+
+int Backup::writeOwn() {
+    ownWriter_ = true;
+    ZipWriteRequest w;
+    w.archive = arch_.path;
+    w.workDir = tempDirOnArchiveDisk();
+    if (w.workDir.empty()) w.workDir = arch_.path.parent_path();
+    w.level = req_.level < 0 ? 6 : req_.level;
+    w.password = password_;
+    w.onlyNewer = req_.update;
+    if (req_.comment) w.comment = comment_;
+    w.keepMode = mode_;
+    // Files from different directories under one stored name: the one named last goes in, as
+    // when zip takes them one directory after the other.
+    std::unordered_map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < col_.items.size(); ++i) last[col_.items[i].stored] = i;
+    std::vector<std::size_t> itemOf;
+    for (std::size_t i = 0; i < col_.items.size(); ++i) {
+        const SourceFile& it = col_.items[i];
+        if (last[it.stored] != i) continue;
+        w.sources.push_back(it);
+        w.sources.back().mode &= 07777;
+        itemOf.push_back(i);
+    }
+    ZipWriteResult r = writeZip(w, [](const std::string& line) { std::cout << line << '\n'; });
+    archived_.assign(col_.items.size(), 0);
+    for (std::size_t s = 0; s < itemOf.size() && s < r.inArchive.size(); ++s) archived_[itemOf[s]] = r.inArchive[s];
+    for (const auto& l : r.leftOut) col_.notArchived(l.host, l.why.c_str());
+    switch (r.status) {
+    case ZipWriteStatus::Done: return pkzipcode::Ok;
+    case ZipWriteStatus::NothingToDo:
+        if (req_.comment && existed_ && !setZipComment(arch_.path, comment_)) {
+            std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
+            return errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
         }
-        if (col.leftOut > 0) return leftOutResult(col.leftOut, pkzipcode::Ok);
-        std::cout << "Nothing to do!\n";
+        std::cout << "Nothing to do: every file is in the archive as it is.\n";
         return pkzipcode::NothingToDo;
+    case ZipWriteStatus::BadArchive:
+        std::cout << r.message << "\n";
+        return pkzipcode::BadZip;
+    case ZipWriteStatus::DiskFull:
+        std::cout << r.message << "\nDisk full!\n";
+        return pkzipcode::DiskFull;
+    case ZipWriteStatus::WriteError:
+        std::cout << r.message << "\n";
+        return zipCodeToPkzip(15, existed_, arch_.path);
     }
-    if (req.format)
-        std::cout << "Disks are not formatted on this platform; the disk is used as it is.\n";
+    return pkzipcode::BadZip;
+}
 
-    std::vector<std::string> opts = zipOptionsFor(req);
-    fs::path archDir = arch.path.parent_path();
-    if (req.tempDir) {
-        HostPath t = toHost(*req.tempDir);
-        std::error_code ec;
-        // zip gives up the original archive when a temporary file on another file system
-        // fills its disk; there the temporary file stays beside the archive.
-        if (t.exists() && fs::is_directory(t.path, ec) && sameFileSystem(t.path, archDir)) {
-            opts.push_back("-b");
-            opts.push_back(t.path.string());
-        }
+int Backup::writeWithZip() {
+    std::cout << "Info-ZIP's zip writes the archive.\n";
+    std::vector<std::string> opts = zipOptionsFor(req_);
+    if (fs::path t = tempDirOnArchiveDisk(); !t.empty()) {
+        opts.push_back("-b");
+        opts.push_back(t.string());
     }
-    // "-&" only changes how a new archive is written. An existing archive is updated as one
-    // file, exactly as without the switch: zip writes a complete temporary copy and replaces
-    // the archive only then (a full disk leaves it unchanged), and it refuses to update the last
-    // disk of a volume set, leaving the set as it is. Nothing is lost either way.
-    std::optional<PrivateDir> staging;   // where zip makes a volume set
-    fs::path made = arch.path;           // the archive zip writes (the last volume of a set)
-    if (req.multiDisk && existed && readZipFacts(arch.path).diskNumber > 0)
-        std::cout << req.archive << " is the last disk of a volume set; a volume set cannot be updated.\n";
-    if (req.multiDisk && col.groups.size() == 1 && !existed) {
-        std::int64_t free = freeBytesAt(archDir) - 64 * 1024;
-        if (free < 64 * 1024) {
-            std::cout << "Disk full!\n";
-            return pkzipcode::DiskFull;
-        }
-        if (archiveSizeBound(itemSizes(col.items), storedNameLengths(col.items)) > free) {
-            fs::path parent;
-            if (req.tempDir) {
-                HostPath t = toHost(*req.tempDir);
-                std::error_code ec;
-                if (t.exists() && fs::is_directory(t.path, ec)) parent = t.path;
-            }
-            staging.emplace(parent, "pkzip");
-            if (!staging->ok()) {
-                std::cout << "Cannot make a staging directory: " << std::strerror(staging->error()) << "\n";
-                return staging->error() == ENOSPC ? pkzipcode::DiskFull : pkzipcode::CannotCreate;
-            }
-            made = staging->path() / arch.path.filename();
-            opts.push_back("-s");
-            opts.push_back(splitSizeText(free));
-            std::cout << "The archive may not fit on the disk: volumes of at most " << free
-                      << " bytes are made in " << staging->path().parent_path().string() << "\n";
-        }
+    if (staging_) {
+        opts.push_back("-s");
+        opts.push_back(splitSizeText(volumeBytes_));
     }
-
     int result = pkzipcode::Ok;
+    bool existed = existed_;
     std::optional<Utf8MarksOff> marksOff;
-    if (existed) marksOff.emplace(made);
-    for (const auto& [key, g] : col.groups) {
-        if (g.names.empty()) continue;
+    if (existed) marksOff.emplace(made_);
+    for (const auto& [key, g] : zipGroups()) {
         std::vector<std::string> args = opts;
-        args.push_back(made.string());
-        ToolCall c = zipCall(args, password);
-        c.cwd = g.base.string();
+        args.push_back(made_.string());
+        ToolCall c = zipCall(args, password_);
+        c.cwd = g.base;
         c.input = ToolCall::Input::Text;
         c.inputText = joinNames(g.names);
         ToolResult r = runTool(c);
@@ -631,95 +557,152 @@ int runPkzip(std::string_view tail) {
         } else if (!r.exited) {
             code = pkzipcode::Interrupted;
         } else {
-            code = zipCodeToPkzip(r.code, existed || fs::exists(made), made);
+            code = zipCodeToPkzip(r.code, existed || fs::exists(made_), made_);
         }
         if (code != pkzipcode::Ok && (result == pkzipcode::Ok || result == pkzipcode::NothingToDo))
             result = code;
         if (code != pkzipcode::Ok && code != pkzipcode::NothingToDo && code != pkzipcode::CannotOpen)
             break;
-        existed = existed || fs::exists(made);
+        existed = existed || fs::exists(made_);
     }
     marksOff.reset();
-    if (haveMode && ::access(arch.path.c_str(), F_OK) == 0)
-        ::chmod(arch.path.c_str(), before.st_mode & 07777);
+    if (mode_ && ::access(arch_.path.c_str(), F_OK) == 0) ::chmod(arch_.path.c_str(), *mode_);
+    return finishZipArchive(result);
+}
 
-    bool usable = result == pkzipcode::Ok || result == pkzipcode::NothingToDo ||
-                  result == pkzipcode::CannotOpen;
-    if (usable && fs::exists(made) && setUtf8Marks(made, true) < 0) {
+bool usableResult(int result) {
+    return result == pkzipcode::Ok || result == pkzipcode::NothingToDo || result == pkzipcode::CannotOpen;
+}
+
+// What zip leaves to PKZIP: the UTF-8 marks and the comment.
+int Backup::finishZipArchive(int result) {
+    if (!usableResult(result) || !fs::exists(made_)) return result;
+    if (setUtf8Marks(made_, true) < 0) {
         std::cout << "Could not mark the UTF-8 names: " << std::strerror(errno) << "\n";
-        if (result == pkzipcode::Ok) result = errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
-        usable = false;
+        return result == pkzipcode::Ok ? (errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip) : result;
     }
-    if (usable && req.comment && fs::exists(made)) {
-        if (!setZipComment(made, comment)) {
-            std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
-            if (result == pkzipcode::Ok) result = errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip;
-            usable = false;
-        }
+    if (req_.comment && !setZipComment(made_, comment_)) {
+        std::cout << "Could not write the comment: " << std::strerror(errno) << "\n";
+        return result == pkzipcode::Ok ? (errno == ENOSPC ? pkzipcode::DiskFull : pkzipcode::BadZip) : result;
     }
-    bool isSplit = false;
-    if (staging) {
-        // Nothing reaches the disk when zip failed or made nothing; the staging directory goes.
-        if (!usable || !fs::exists(made)) return result;
-        std::vector<fs::path> volumes = splitVolumes(made);
-        isSplit = volumes.size() > 1;
-        // "v" and "m": a volume set is tested whole while it is still together, before the
-        // volumes go out to the disks.
-        if (isSplit && (req.verify || req.move)) {
-            std::cout << "Testing the volume set of " << req.archive << "\n";
-            const fs::path joined = staging->path() / "tested.zip";
-            if (!joinVolumeSet(made, joined) || testArchive(joined.string(), password, false) != 0) {
-                std::cout << "The volume set failed its test; nothing was written to the disks.\n";
-                return pkzipcode::BadZip;
-            }
-            std::error_code rmEc;
-            fs::remove(joined, rmEc);
-            std::cout << "Volume set tested OK.\n";
+    return result;
+}
+
+// A volume set made in the staging directory goes out to the disks; a code when that ends the
+// backup.
+std::optional<int> Backup::placeVolumeSet(int result, bool* isSplit) {
+    *isSplit = false;
+    if (!staging_) return std::nullopt;
+    // Nothing reaches the disk when zip failed or made nothing; the staging directory goes.
+    if (!usableResult(result) || !fs::exists(made_)) return result;
+    std::vector<fs::path> volumes = splitVolumes(made_);
+    *isSplit = volumes.size() > 1;
+    // "v" and "m": a volume set is tested whole while it is still together, before the
+    // volumes go out to the disks.
+    if (*isSplit && (req_.verify || req_.move)) {
+        std::cout << "Testing the volume set of " << req_.archive << "\n";
+        const fs::path joined = staging_->path() / "tested.zip";
+        if (!joinVolumeSet(made_, joined) || testArchive(joined.string(), password_, false) != 0) {
+            std::cout << "The volume set failed its test; nothing was written to the disks.\n";
+            return pkzipcode::BadZip;
         }
-        std::string why;
-        switch (placeVolumes(volumes, archDir, &why)) {
-        case PlaceResult::Done: break;
-        case PlaceResult::DiskFull: std::cout << why << "\nDisk full!\n"; return pkzipcode::DiskFull;
-        case PlaceResult::Quit: std::cout << why << "\n"; return pkzipcode::Interrupted;
-        case PlaceResult::Exists:
-        case PlaceResult::WriteError: std::cout << why << "\n"; return pkzipcode::CannotCreate;
-        }
+        std::error_code rmEc;
+        fs::remove(joined, rmEc);
+        std::cout << "Volume set tested OK.\n";
     }
-    if (usable && (req.verify || req.move)) {
+    std::string why;
+    switch (placeVolumes(volumes, arch_.path.parent_path(), &why)) {
+    case PlaceResult::Done: return std::nullopt;
+    case PlaceResult::DiskFull: std::cout << why << "\nDisk full!\n"; return pkzipcode::DiskFull;
+    case PlaceResult::Quit: std::cout << why << "\n"; return pkzipcode::Interrupted;
+    case PlaceResult::Exists:
+    case PlaceResult::WriteError: std::cout << why << "\n"; return pkzipcode::CannotCreate;
+    }
+    return std::nullopt;
+}
+
+int Backup::testAndMove(int result, bool isSplit) {
+    const bool usable = usableResult(result);
+    if (usable && (req_.verify || req_.move)) {
         if (isSplit) {
             // Tested before it went out; its volumes now lie on several disks.
-            if (req.move) std::cout << "The archive is a volume set; no source file is deleted.\n";
+            if (req_.move) std::cout << "The archive is a volume set; no source file is deleted.\n";
             return result;
         }
-        std::cout << "Testing " << req.archive << "\n";
-        int t = testArchive(arch.path.string(), password, false);
-        if (t != 0) {
+        std::cout << "Testing " << req_.archive << "\n";
+        if (testArchive(arch_.path.string(), password_, false) != 0) {
             std::cout << "The archive failed its test; no source file was deleted.\n";
             return pkzipcode::BadZip;
         }
         std::cout << "Archive tested OK.\n";
     }
-    if (usable && req.move && result == pkzipcode::Ok) {
-        MemberList ml = listMembers(arch.path.string());
-        std::set<std::string> inArchive(ml.names.begin(), ml.names.end());
-        // Files of different groups can go in under the same name; the archive then holds only
-        // the one zip took last, so none of them is deleted.
-        std::map<std::string, int> sameName;
-        for (const auto& it : col.items) ++sameName[it.stored];
-        int deleted = 0;
-        for (const auto& it : col.items) {
-            if (!inArchive.count(it.stored)) continue;
-            if (sameName[it.stored] > 1) {
-                std::cout << "Not deleted (another file went into the archive as " << it.stored
-                          << "): " << it.host.string() << "\n";
-                continue;
-            }
-            if (::unlink(it.host.c_str()) == 0) ++deleted;
-            else std::cout << "Could not delete " << it.host.string() << ": " << std::strerror(errno) << "\n";
-        }
-        std::cout << deleted << " file(s) deleted after backup.\n";
+    if (usable && req_.move && result == pkzipcode::Ok) deleteSources();
+    return leftOutResult(col_.leftOut, result);
+}
+
+// "m": a source goes only when the archive holds that very file.
+void Backup::deleteSources() {
+    std::set<std::string> inArchive;
+    if (!ownWriter_) {
+        MemberList ml = listMembers(arch_.path.string());
+        inArchive.insert(ml.names.begin(), ml.names.end());
     }
-    return leftOutResult(col.leftOut, result);
+    // Files of different directories can go in under the same name; the archive then holds
+    // only the one taken last, so none of them is deleted.
+    std::unordered_map<std::string, int> sameName;
+    for (const auto& it : col_.items) ++sameName[it.stored];
+    int deleted = 0;
+    for (std::size_t i = 0; i < col_.items.size(); ++i) {
+        const SourceFile& it = col_.items[i];
+        if (ownWriter_ ? !archived_[i] : !inArchive.count(it.stored)) continue;
+        if (sameName[it.stored] > 1) {
+            std::cout << "Not deleted (another file went into the archive as " << it.stored
+                      << "): " << it.host << "\n";
+            continue;
+        }
+        if (::unlink(it.host.c_str()) == 0) ++deleted;
+        else std::cout << "Could not delete " << it.host << ": " << std::strerror(errno) << "\n";
+    }
+    std::cout << deleted << " file(s) deleted after backup.\n";
+}
+
+int Backup::run() {
+    password_ = req_.password.value_or("");
+    arch_ = archivePath(req_.archive);
+    // The comment is read first: standard input belongs to it.
+    if (req_.comment) comment_ = commentFromText(readCommentInput());
+    if (auto c = checkArchivePlace()) return *c;
+    if (auto c = collectSources()) return *c;
+    dropArchiveItself();
+    if (auto c = nothingToArchive()) return *c;
+    if (req_.format)
+        std::cout << "Disks are not formatted on this platform; the disk is used as it is.\n";
+    if (auto c = refuseRepeatedNames()) return *c;
+    made_ = arch_.path;
+    bool zipOnly = false;
+    if (auto c = planVolumeSet(&zipOnly)) return *c;
+    int result = zipOnly || infoZipAskedFor() ? writeWithZip() : writeOwn();
+    bool isSplit = false;
+    if (auto c = placeVolumeSet(result, &isSplit)) return *c;
+    return testAndMove(result, isSplit);
+}
+
+}  // namespace
+
+int runPkzip(std::string_view tail) {
+    setInterruptExitCode(pkzipcode::Interrupted);
+    PkzipRequest req = parsePkzip(tail);
+    std::cout << "PKZIP\n";
+    if (!req.error.empty()) {
+        std::cout << req.error << "\n";
+        return pkzipcode::BadCommand;
+    }
+    if (req.password && !req.password->empty() && !passwordOptionValue(*req.password)) {
+        std::cout << "A password holding a double quote cannot be used.\n";
+        return pkzipcode::BadCommand;
+    }
+    if (req.remove) return runDelete(req, archivePath(req.archive));
+    return Backup(req).run();
 }
 
 }  // namespace dosprogs

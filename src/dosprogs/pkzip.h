@@ -1,5 +1,8 @@
 #pragma once
-// PKZIP: makes, updates and trims ZIP archives with Info-ZIP's zip.
+// PKZIP: makes, updates and trims ZIP archives. New archives and updates are written by PKZIP's
+// own writer on every core (zipwriter.h); Info-ZIP's zip makes volume sets ("-&" when the
+// archive may not fit), deletes members ("-d"), and does everything when TOLVANE_PKZIP_ENGINE is
+// "infozip".
 //
 // Command lines accepted (switches before the archive; a switch word may hold several groups,
 // "-urPme0-s<password>"):

@@ -388,8 +388,9 @@ TEST_F(BackupIntegrity, AKilledBackupEndsWholeAndLeavesNoArchive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + c.archive);
+        // Info-ZIP's zip as the tool (PKZIP's own writer has its killed-job test beside it).
         Started s = startDos("pkzip", std::string("-ex c:\\bk\\") + c.archive + " c:big.bin",
-                             prefix.driveC() / "out.txt");
+                             prefix.driveC() / "out.txt", {"TOLVANE_PKZIP_ENGINE=infozip"});
         ASSERT_GT(s.pid, 0);
         int status = 0;
         bool seen = killWhileWorking(s, "zip", c.sig, [&] { return hasZipTemp(bk); }, &status);
@@ -398,6 +399,47 @@ TEST_F(BackupIntegrity, AKilledBackupEndsWholeAndLeavesNoArchive) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(namesIn(bk), std::set<std::string>{"old.zip"}) << readFile(s.output);
         EXPECT_TRUE(readFile(bk / "old.zip") == old) << "the old archive was changed";
+    }
+}
+
+// True while `pid` has a file open in `dir` that has no name yet or a temporary one: PKZIP's own
+// writer at work on an archive.
+bool writesArchiveIn(pid_t pid, const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (target.rfind(dir.string() + "/", 0) == 0 &&
+            (target.find("(deleted)") != std::string::npos || target.find("/.pkzip") != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
+// The same with PKZIP's own writer: its threads end with it, its unfinished archive has no name
+// (nothing to remove even after SIGKILL), and the old archive stays as it was.
+TEST_F(BackupIntegrity, AKilledBackupOfTheOwnWriterLeavesNoArchive) {
+    writeFile(src / "small.txt", "small");
+    writeFile(src / "big.bin", randomBytes(160u << 20, 7));
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\old.zip c:small.txt").code, 0);
+    const std::string old = readFile(bk / "old.zip");
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
+        for (const char* archive : {"new.zip", "old.zip"}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + " " + archive);
+            Started s = startDos("pkzip", std::string("-ex c:\\bk\\") + archive + " c:big.bin",
+                                 prefix.driveC() / "out.txt");
+            ASSERT_GT(s.pid, 0);
+            const bool seen = waitUntil([&] { return writesArchiveIn(s.pid, bk); }, std::chrono::seconds(20));
+            ::kill(s.pid, sig);
+            int status = 0;
+            while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {}
+            EXPECT_TRUE(seen) << "PKZIP was never seen writing its archive\n" << readFile(s.output);
+            // PKZIP's errorlevel for an interrupted job, or the signal it could not catch.
+            if (sig == SIGKILL) EXPECT_TRUE(WIFSIGNALED(status));
+            else EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << readFile(s.output);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(namesIn(bk), std::set<std::string>{"old.zip"}) << readFile(s.output);
+            EXPECT_TRUE(readFile(bk / "old.zip") == old) << "the old archive was changed";
+        }
     }
 }
 

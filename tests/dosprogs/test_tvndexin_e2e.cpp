@@ -228,6 +228,8 @@ TEST_F(ViaTvndexin, CtrlCEndsArjWith256AndPkzipWith255) {
     EXPECT_EQ(o.result, "256");
 
     // PKZIP: an update that is interrupted leaves the archive as it was and no temporary file.
+    // Info-ZIP's zip is the tool here, so that there is a tool to see working.
+    ::setenv("TOLVANE_PKZIP_ENGINE", "infozip", 1);
     fs::path zip = prefix.driveC() / "bk" / "u.zip";
     o = run(line("pkzip.exe", "- c:\\bk\\u.zip c:\\src\\a b.txt"));
     ASSERT_EQ(o.result, "0");
@@ -241,4 +243,5 @@ TEST_F(ViaTvndexin, CtrlCEndsArjWith256AndPkzipWith255) {
     EXPECT_EQ(o.result, "255");
     EXPECT_EQ(readFile(zip), before);
     EXPECT_EQ(filesBelow(prefix.driveC() / "bk"), (std::set<std::string>{"big.arj", "u.zip"}));
+    ::unsetenv("TOLVANE_PKZIP_ENGINE");
 }

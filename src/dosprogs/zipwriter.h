@@ -1,0 +1,83 @@
+#pragma once
+// PKZIP's own ZIP writer: new archives and updates compressed on every core.
+//
+// Every file is deflated by zlib at the level asked (the sizes of Info-ZIP's zip at the same
+// level); a file larger than one piece is cut into pieces of kPieceBytes that are deflated side
+// by side, each primed with the 32 KB in front of it and ended on a byte boundary, so that the
+// pieces joined are one deflate stream. One thread writes the members in order, each as soon as
+// it is ready, while the others compress the ones behind it.
+//
+// The archive is written beside the old one and replaces it by one rename only when it is
+// complete: a full disk, an unreadable old archive or an interrupt leave the old archive as it
+// was. Members of the old archive that stay are copied byte for byte.
+//
+// What goes into a member: the name as given (bit 11 on a name that isNonAsciiUtf8), the DOS
+// time, an extended timestamp (seconds, UTC) and the owner as Info-ZIP writes them, the Unix mode, Zip64 fields where a size or an
+// offset needs them, ZipCrypto (traditional PKWARE encryption) when a password is given.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dosprogs {
+
+inline constexpr std::int64_t kPieceBytes = std::int64_t(1) << 20;
+
+// One file to archive, with what the walk's stat found out about it.
+struct ZipSource {
+    std::string host;        // path on this system
+    std::string stored;      // name in the archive ("/" separators)
+    std::int64_t size = 0;
+    std::time_t mtime = 0;
+    std::time_t atime = 0;
+    mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+struct ZipWriteRequest {
+    std::filesystem::path archive;      // written or updated
+    std::filesystem::path workDir;      // where the new archive grows (same file system)
+    std::vector<ZipSource> sources;     // in the order they go in; stored names unique
+    int level = 6;                      // 0 stored, 1 .. 9 deflated
+    std::string password;               // ZipCrypto when not empty
+    bool onlyNewer = false;             // an existing member is replaced only by a newer file
+    std::optional<std::string> comment; // the archive's comment (else the old one stays)
+    std::optional<mode_t> keepMode;     // the mode the archive keeps (else 0666 less the umask)
+    int threads = 0;                    // 0: every core
+};
+
+enum class ZipWriteStatus {
+    Done,          // the archive is complete and in place
+    NothingToDo,   // every file is in the archive as it is; the archive was not touched
+    BadArchive,    // the old archive cannot be read; it stays as it was
+    DiskFull,      // nothing replaced
+    WriteError,    // the new archive could not be written; nothing replaced
+};
+
+struct ZipWriteResult {
+    ZipWriteStatus status = ZipWriteStatus::Done;
+    std::string message;                 // what went wrong, for the DOS box
+    std::vector<char> inArchive;         // per source: its content is in the archive now
+    struct LeftOut {
+        std::string host;
+        std::string why;   // "it cannot be read", "it changed while it was read"
+    };
+    std::vector<LeftOut> leftOut;        // sources not archived
+};
+
+// Writes the archive; `shown` gets a line for every member added ("  adding: name (deflated
+// 62%)"), in the order they go in.
+ZipWriteResult writeZip(const ZipWriteRequest& req,
+                        const std::function<void(const std::string&)>& shown);
+
+// The DOS date and time (local time, even seconds rounded up) of a Unix time, as ZIP keeps it:
+// date in the upper 16 bits.
+std::uint32_t dosDateTime(std::time_t t);
+
+}  // namespace dosprogs
