@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "archtools/comment_editor_files.h"
 #include "core/state.h"
 #include "fixture.h"
+#include "support/when_shown.h"
 #include "platform/screen.h"
 #include "support/file_size_limit.h"
 
@@ -19,17 +19,6 @@ using namespace archtools;
 using testsupport::ScriptedMessageBoxes;
 
 namespace {
-
-// Runs `act` on the dialog of class T once it is shown (the modal dialogs wait in their own
-// loop, so the test acts from inside it).
-template <class T>
-void whenShown(std::function<void(T*)> act) {
-    QTimer::singleShot(0, [act] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return act(d);
-        ADD_FAILURE() << "the dialog was not shown";
-    });
-}
 
 int rowOf(controls::FileListBox* list, const QString& name) {
     for (int i = 0; i < list->listCount(); ++i)
@@ -120,7 +109,7 @@ TEST_F(Editor, ExitRoutineTable) {
             boxes.clear();
             if (r.answer) boxes.expect(r.answer);
             if (r.inSave != InSave::None)
-                whenShown<Save2>([&r](Save2* d) {
+                testsupport::whenShown<Save2>([&r](Save2* d) {
                     if (r.inSave == InSave::SaveAsNote) {
                         d->Text1->setText("note.txt");
                         d->Command1->click();
