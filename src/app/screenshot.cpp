@@ -6,8 +6,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "archtools/comment_editor.h"
+#include "core/systemtexts.h"
 #include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
+#include "sysinfo/about_box.h"
+#include "sysinfo/system_info.h"
 
 namespace app {
 
@@ -16,6 +20,37 @@ namespace {
 bool save(QWidget* w, const QString& file) {
     const bool ok = w->grab().save(file, "PNG");
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
+    return ok;
+}
+
+QString beside(const QString& file, const char* suffix) {
+    const QFileInfo fi(file);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') +
+           QLatin1String(suffix) + QStringLiteral(".png");
+}
+
+// The comment editor with a few lines typed, then the two information windows (shown without
+// their modal loop, filled as the menu fills them).
+bool saveToolWindows(const QString& file) {
+    archtools::comment* editor = archtools::OpenCommentEditor();
+    editor->Text1->setPlainText(QStringLiteral("Weekly backup of the sources\nTaken on Friday\n"));
+    QApplication::processEvents();
+    bool ok = save(editor, beside(file, "editor"));
+    editor->hide();
+
+    sysinfo::Form27 info;
+    info.fill(core::CurrentSystemFacts());
+    info.show();
+    QApplication::processEvents();
+    ok &= save(&info, beside(file, "systeminfo"));
+    info.hide();
+
+    sysinfo::OmForm2 about;
+    about.fill(core::CurrentSystemFacts());
+    about.show();
+    QApplication::processEvents();
+    ok &= save(&about, beside(file, "about"));
+    about.hide();
     return ok;
 }
 
@@ -44,6 +79,7 @@ void scheduleScreenshotIfAsked(mainwin::Form1& main) {
                                       QStringLiteral(".png"));
             }
             main.menuBackup();
+            ok &= saveToolWindows(file);
             QApplication::exit(ok ? 0 : 1);
         });
     });

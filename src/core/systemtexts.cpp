@@ -21,8 +21,10 @@ SystemFacts realFacts() {
     f.versionWord = plat::versionWord();
     f.planes = plat::colorPlanes();
     f.bitsPerPixel = plat::bitsPerPixel();
-    f.width = plat::screenWidthPixels();
-    f.height = plat::screenHeightPixels();
+    // The resolution in the display's own pixels, also on a desktop that scales its windows.
+    const double ratio = plat::devicePixelRatio();
+    f.width = int(plat::screenWidthPixels() * ratio + 0.5);
+    f.height = int(plat::screenHeightPixels() * ratio + 0.5);
     f.videoDriver = ReadSystemIni(QStringLiteral("boot.description"), QStringLiteral("display.drv"));
     return f;
 }

@@ -58,7 +58,8 @@ void Form27::fill(const core::SystemFacts& facts) {
     Label5->setCaption(t.mode);
     Label4->setCaption(t.dos);
     Label6->setCaption(t.processor);
-    Label11->setCaption(t.divisionCheck);
+    // The program's line break is a carriage return; the label breaks at a line feed.
+    Label11->setCaption(QString(t.divisionCheck).replace(u'\r', u'\n'));
     Label7->setCaption(t.videoDriver);
     Label8->setCaption(t.resolution);
     Label9->setCaption(t.colors);
