@@ -8,7 +8,8 @@
 # Defaults: build-dir "build", output "<build-dir>/screenshots/main-window.png"; the start-up
 # picture goes beside it as "main-window-startup.png". The prefix gets a settings file first,
 # so the first-run questions do not wait for an answer. The comment editor, the system
-# information and the about box go beside it as "-editor.png", "-systeminfo.png", "-about.png".
+# information and the about box go beside it as "-editor.png" (its "Save ZIP comment" as
+# "-editor-save.png"), "-systeminfo.png", "-about.png".
 # SCREENSHOT_DISPLAY=N runs the virtual X server on display :N instead of the first free one.
 #
 # --desktop runs a real session on display :N with a window manager (openbox) and photographs
@@ -55,7 +56,7 @@ if [[ -z "$desktop" ]]; then
     echo "main window:      $out"
     echo "start-up picture: ${out%.png}-startup.png"
     echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
-    echo "tool windows:     ${out%.png}-editor.png, -systeminfo.png, -about.png"
+    echo "tool windows:     ${out%.png}-editor.png, -editor-save.png, -systeminfo.png, -about.png"
     exit 0
 fi
 

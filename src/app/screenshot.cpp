@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "archtools/comment_editor.h"
+#include "archtools/comment_editor_files.h"
 #include "core/systemtexts.h"
 #include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
@@ -29,6 +30,17 @@ QString beside(const QString& file, const char* suffix) {
            QLatin1String(suffix) + QStringLiteral(".png");
 }
 
+// A window filled with the facts of now, as its menu entry fills it, shown without its modal
+// loop.
+template <class W>
+bool photographFilled(const QString& file) {
+    W w;
+    w.fill(core::CurrentSystemFacts());
+    w.show();
+    QApplication::processEvents();
+    return save(&w, file);
+}
+
 // The comment editor with a few lines typed, then the two information windows (shown without
 // their modal loop, filled as the menu fills them).
 bool saveToolWindows(const QString& file) {
@@ -36,21 +48,16 @@ bool saveToolWindows(const QString& file) {
     editor->Text1->setPlainText(QStringLiteral("Weekly backup of the sources\nTaken on Friday\n"));
     QApplication::processEvents();
     bool ok = save(editor, beside(file, "editor"));
+    {
+        archtools::Save2 saveDialog(editor);
+        saveDialog.show();
+        QApplication::processEvents();
+        ok &= save(&saveDialog, beside(file, "editor-save"));
+    }
     editor->hide();
 
-    sysinfo::Form27 info;
-    info.fill(core::CurrentSystemFacts());
-    info.show();
-    QApplication::processEvents();
-    ok &= save(&info, beside(file, "systeminfo"));
-    info.hide();
-
-    sysinfo::OmForm2 about;
-    about.fill(core::CurrentSystemFacts());
-    about.show();
-    QApplication::processEvents();
-    ok &= save(&about, beside(file, "about"));
-    about.hide();
+    ok &= photographFilled<sysinfo::Form27>(beside(file, "systeminfo"));
+    ok &= photographFilled<sysinfo::OmForm2>(beside(file, "about"));
     return ok;
 }
 

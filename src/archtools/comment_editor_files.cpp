@@ -193,11 +193,16 @@ bool Save2::saveClicked() {
                                     "PKZIP will cut it."),
                      48);
     // Written beside the old file and renamed over it: a full disk leaves the old comment whole.
+    // A read-only file is not replaced (the rename would do it behind the attribute's back).
     bool ok = IsPlainFileName(name);
     if (ok) {
-        const plat::Resolved r = plat::DosWorld::instance().resolve(pathOf(name).toStdString());
-        ok = (r.ok() || r.error == plat::DosError::FileNotFound) &&
-             config::writeFileAtomically(r.host, bytes);
+        const std::string path = pathOf(name).toStdString();
+        const plat::Resolved r = plat::DosWorld::instance().resolve(path);
+        plat::Attr attrs = plat::Attr::None;
+        if (r.ok()) ok = plat::getAttributes(path, &attrs) == plat::DosError::None &&
+                         !plat::has(attrs, plat::Attr::ReadOnly);
+        else ok = r.error == plat::DosError::FileNotFound;
+        ok = ok && config::writeFileAtomically(r.host, bytes);
     }
     if (!ok) {
         plat::MsgBox(QStringLiteral("Illegal filename, or disk is full."), 64);

@@ -298,6 +298,14 @@ TEST_F(Editor, ASaveThatCannotBeWrittenLeavesTheOldFileAndTheDialog) {
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"cmt.txt"});   // no temporary file left behind
 
+    // A read-only file stays as it is.
+    ::chmod(prefix->host("c:\\notes\\cmt.txt").c_str(), 0444);
+    boxes.clear();
+    boxes.expect(plat::IDOK);
+    EXPECT_FALSE(d.saveClicked());
+    EXPECT_EQ(boxes.texts(), QStringList{"Illegal filename, or disk is full."});
+    EXPECT_EQ(prefix->read("c:\\notes\\cmt.txt"), old);
+
     // Names the DOS world cannot create.
     for (const char* name : {".txt", "", "a*.txt", "sub\\a.txt"}) {
         SCOPED_TRACE(name);
