@@ -7,7 +7,10 @@
 #
 # Defaults: build-dir "build", output "<build-dir>/screenshots/main-window.png"; the start-up
 # picture goes beside it as "main-window-startup.png". The prefix gets a settings file first,
-# so the first-run questions do not wait for an answer.
+# so the first-run questions do not wait for an answer. The comment editor, the system
+# information and the about box go beside it as "-editor.png" (its "Save ZIP comment" as
+# "-editor-save.png"), "-systeminfo.png", "-about.png".
+# SCREENSHOT_DISPLAY=N runs the virtual X server on display :N instead of the first free one.
 #
 # --desktop runs a real session on display :N with a window manager (openbox) and photographs
 # the whole screen, frames included, while xdotool works the program as a user would: the
@@ -46,11 +49,14 @@ for f in letter.txt report.doc budget.xls; do echo "sample" > "$prefix/drive_c/d
 if [[ -z "$desktop" ]]; then
     mkdir -p "$(dirname "$out")"
     out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
+    display=(-a)
+    [[ -n "${SCREENSHOT_DISPLAY:-}" ]] && display=(-n "${SCREENSHOT_DISPLAY#:}")
     TOLVANE_PREFIX="$prefix" TOLVANE_SCREENSHOT="$out" \
-        xvfb-run -a -s "-screen 0 1024x768x24" "$program"
+        xvfb-run "${display[@]}" -s "-screen 0 1024x768x24" "$program"
     echo "main window:      $out"
     echo "start-up picture: ${out%.png}-startup.png"
     echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
+    echo "tool windows:     ${out%.png}-editor.png, -editor-save.png, -systeminfo.png, -about.png"
     exit 0
 fi
 

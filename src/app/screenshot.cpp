@@ -6,8 +6,13 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "archtools/comment_editor.h"
+#include "archtools/comment_editor_files.h"
+#include "core/systemtexts.h"
 #include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
+#include "sysinfo/about_box.h"
+#include "sysinfo/system_info.h"
 
 namespace app {
 
@@ -16,6 +21,43 @@ namespace {
 bool save(QWidget* w, const QString& file) {
     const bool ok = w->grab().save(file, "PNG");
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
+    return ok;
+}
+
+QString beside(const QString& file, const char* suffix) {
+    const QFileInfo fi(file);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') +
+           QLatin1String(suffix) + QStringLiteral(".png");
+}
+
+// A window filled with the facts of now, as its menu entry fills it, shown without its modal
+// loop.
+template <class W>
+bool photographFilled(const QString& file) {
+    W w;
+    w.fill(core::CurrentSystemFacts());
+    w.show();
+    QApplication::processEvents();
+    return save(&w, file);
+}
+
+// The comment editor with a few lines typed, then the two information windows (shown without
+// their modal loop, filled as the menu fills them).
+bool saveToolWindows(const QString& file) {
+    archtools::comment* editor = archtools::OpenCommentEditor();
+    editor->Text1->setPlainText(QStringLiteral("Weekly backup of the sources\nTaken on Friday\n"));
+    QApplication::processEvents();
+    bool ok = save(editor, beside(file, "editor"));
+    {
+        archtools::Save2 saveDialog(editor);
+        saveDialog.show();
+        QApplication::processEvents();
+        ok &= save(&saveDialog, beside(file, "editor-save"));
+    }
+    editor->hide();
+
+    ok &= photographFilled<sysinfo::Form27>(beside(file, "systeminfo"));
+    ok &= photographFilled<sysinfo::OmForm2>(beside(file, "about"));
     return ok;
 }
 
@@ -44,6 +86,7 @@ void scheduleScreenshotIfAsked(mainwin::Form1& main) {
                                       QStringLiteral(".png"));
             }
             main.menuBackup();
+            ok &= saveToolWindows(file);
             QApplication::exit(ok ? 0 : 1);
         });
     });

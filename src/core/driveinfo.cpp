@@ -43,13 +43,19 @@ QString DriveFreeText(const QString& driveOrPath, const QLocale& locale) {
 }
 
 QString WindowsVersionText(const QLocale& locale) {
-    const std::uint32_t v = plat::versionWord() & 0xFFFF;
+    return WindowsVersionText(plat::versionWord(), locale);
+}
+
+QString DosVersionText(const QLocale& locale) { return DosVersionText(plat::versionWord(), locale); }
+
+QString WindowsVersionText(std::uint32_t versionWord, const QLocale& locale) {
+    const std::uint32_t v = versionWord & 0xFFFF;
     const double version = double(v % 256) + double(v / 256) / 100.0;
     return locale.toString(version, 'f', 2);
 }
 
-QString DosVersionText(const QLocale& locale) {
-    const std::uint32_t h = plat::versionWord() >> 16;
+QString DosVersionText(std::uint32_t versionWord, const QLocale& locale) {
+    const std::uint32_t h = versionWord >> 16;
     const double version = double(h / 256) + double(h % 256) / 100.0;
     return locale.toString(version, 'f', 2);
 }

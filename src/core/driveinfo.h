@@ -26,6 +26,9 @@ QString DriveFreeText(const QString& driveOrPath, const QLocale& locale = QLocal
 // Windows version as "3.10", DOS version as "6.22" (two decimals, the locale's separator).
 QString WindowsVersionText(const QLocale& locale = QLocale());
 QString DosVersionText(const QLocale& locale = QLocale());
+// The same for a given version word (GetVersion: Windows in the low word, DOS in the high word).
+QString WindowsVersionText(std::uint32_t versionWord, const QLocale& locale);
+QString DosVersionText(std::uint32_t versionWord, const QLocale& locale);
 
 // Colour planes × 2 ^ bits per pixel of the display. 64 bits: a 32-bit display gives 2^32,
 // one more than a 32-bit count holds.

@@ -1,20 +1,23 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
 //
 // Entries whose windows belong to later parts of the program (file manager, search, the ZIP
-// viewer, self-extracting files, archive repair, system information, about box) are in place
-// and greyed out until those windows exist.
+// viewer, self-extracting files, archive repair) are in place and greyed out until those
+// windows exist.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QApplication>
 
+#include "archtools/comment_editor.h"
 #include "config/configdialog.h"
 #include "core/jobs.h"
 #include "core/state.h"
 #include "mainwin/main_window.h"
 #include "platform/launcher.h"
 #include "platform/msgbox.h"
+#include "sysinfo/about_box.h"
+#include "sysinfo/system_info.h"
 
 namespace mainwin {
 
@@ -62,8 +65,7 @@ void Form1::buildMenu() {
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
     // Windows that come with later parts of the program.
-    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip, mnuzip2exe, mnuzipfix, mnusysteminfo,
-                       mnuabout})
+    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip, mnuzip2exe, mnuzipfix})
         a->setEnabled(false);
 
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
@@ -76,6 +78,8 @@ void Form1::buildMenu() {
     connect(mnuarj, &QAction::triggered, this, [this] { menuRestore(3); });
     connect(mnureread, &QAction::triggered, this, &Form1::rereadCurrentDrives);
     connect(mnuhelp, &QAction::triggered, this, &Form1::startHelp);
+    connect(mnusysteminfo, &QAction::triggered, this, [this] { sysinfo::Form27::open(this); });
+    connect(mnuabout, &QAction::triggered, this, [this] { sysinfo::OmForm2::open(this); });
     connect(mnufile, &QMenu::aboutToShow, this, &Form1::updateMenuStates);
 
     // F1 anywhere in the window opens the help file.
@@ -84,10 +88,8 @@ void Form1::buildMenu() {
     connect(f1, &QShortcut::activated, this, &Form1::startHelp);
 }
 
-void Form1::updateMenuStates() {
-    // The internal editor comes with the comment editor; an outside editor starts now.
-    mnueditor->setEnabled(!core::settings().internalEditor());
-}
+// The internal and an outside editor both start from "&Editor".
+void Form1::updateMenuStates() { mnueditor->setEnabled(true); }
 
 void Form1::startHelp() {
     startProgram(QStringLiteral("winhelp.exe ") + core::G().programDir + QStringLiteral("tolvane.hlp"),
@@ -98,9 +100,10 @@ void Form1::startDosShell() {
     startProgram(QStringLiteral("command.com"), plat::ShowState::Normal);
 }
 
+// The internal editor is modeless: the main window stays enabled.
 void Form1::startEditor() {
-    if (core::settings().internalEditor()) return;   // the entry is greyed then
-    startProgram(core::settings().editor, plat::ShowState::Maximized);
+    if (core::settings().internalEditor()) archtools::OpenCommentEditor();
+    else startProgram(core::settings().editor, plat::ShowState::Maximized);
 }
 
 void Form1::openConfiguration() { config::configDialog().openFrom(this); }

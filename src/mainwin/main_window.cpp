@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStringList>
 
+#include "archtools/comment_editor.h"
 #include "config/settings.h"
 #include "core/driveinfo.h"
 #include "core/jobs.h"
@@ -258,6 +259,11 @@ void Form1::closeEvent(QCloseEvent* e) {
     // the user is told to wait instead, as every other action is.
     if (core::JobBusy() && !shutDown_) {
         core::ShowJobBusy();
+        e->ignore();
+        return;
+    }
+    // Unsaved text in the comment editor is asked about first; its Cancel keeps the program.
+    if (!shutDown_ && !archtools::CommentEditorLetsShutDown()) {
         e->ignore();
         return;
     }

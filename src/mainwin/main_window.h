@@ -92,7 +92,7 @@ public:
     void startDosShell();                     // "&DosShell"
     void startEditor();                       // "&Editor"
     void openConfiguration();                 // "&Configuration"
-    void updateMenuStates();                  // greys "&Editor" while the editor is internal
+    void updateMenuStates();                  // the entries that follow the settings
 
     // ---- help line (help_line.cpp) ----------------------------------------------------
     // The text the help line shows for the mouse over `w`; false when `w` leaves it unchanged.

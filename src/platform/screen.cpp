@@ -23,6 +23,11 @@ int screenHeightPixels() {
     return s ? s->geometry().height() : 480;
 }
 
+double devicePixelRatio() {
+    QScreen* s = primary();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+
 int colorPlanes() { return 1; }
 
 int bitsPerPixel() {

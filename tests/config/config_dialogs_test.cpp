@@ -8,6 +8,7 @@
 
 #include "config/editordialog.h"
 #include "config_fixture.h"
+#include "support/file_size_limit.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -183,16 +184,8 @@ TEST_F(ConfigDialogTest, FailedSaveShowsAMessageKeepsTheOldFileAndTheDialogOpen)
     d.Text2->setText("c:\\new\\");
     d.Check3D2->setValue(0);
 
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
     boxes.expect(plat::IDOK);
-    bool ok = d.saveAndExit();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool ok = testsupport::WithFileSizeLimit(64, [&] { return d.saveAndExit(); });
 
     EXPECT_FALSE(ok);
     ASSERT_EQ(boxes.boxes().size(), 1u);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "config_fixture.h"
+#include "support/file_size_limit.h"
 
 using config::SettingsValues;
 
@@ -105,16 +106,8 @@ TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact) {
 
     // A disk that fills up: the file size limit makes every write past 100 bytes fail (EFBIG),
     // as root too.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
     QString why;
-    bool ok = config::writeSettingsFile(storedValues(), &why);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool ok = testsupport::WithFileSizeLimit(100, [&] { return config::writeSettingsFile(storedValues(), &why); });
     EXPECT_FALSE(ok);
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(readFile(iniPath()), old);

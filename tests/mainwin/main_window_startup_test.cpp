@@ -143,9 +143,9 @@ TEST_F(Form1Test, StartsInBackupModeAtTheRootOfDriveC) {
     EXPECT_EQ(f->restorePanel(mainwin::Panel::Lha)->source.file->pattern(), QStringLiteral("*.lzh"));
     // Drive C: is no floppy: one archive on one disk.
     EXPECT_FALSE(f->backupPanel()->Check3D1->isEnabled());
-    // An internal editor does not exist yet: "&Editor" is greyed.
+    // The internal editor opens from "&Editor".
     f->updateMenuStates();
-    EXPECT_FALSE(f->mnueditor->isEnabled());
+    EXPECT_TRUE(f->mnueditor->isEnabled());
 }
 
 TEST_F(Form1Test, HelpLineRoutinesSetBothHeights) {
@@ -297,7 +297,7 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
         {f->mnufilemanager, "Tolvane &File Manager", QKeySequence(Qt::Key_F2), false},
         {f->mnusearch, "File&Search", QKeySequence(Qt::CTRL | Qt::Key_S), false},
         {f->mnudosshell, "&DosShell", QKeySequence(Qt::CTRL | Qt::Key_D), true},
-        {f->mnueditor, "&Editor", QKeySequence(Qt::Key_F4), false},
+        {f->mnueditor, "&Editor", QKeySequence(Qt::Key_F4), true},
         {f->mnuconfiguration, "&Configuration", QKeySequence(), true},
         {f->mnuexit, "E&xit", QKeySequence(), true},
         {f->mnubackup, "&Backup       ", QKeySequence(Qt::Key_F5), true},
@@ -309,8 +309,8 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
         {f->mnuzipfix, "&Zelkora", QKeySequence(), false},
         {f->mnureread, "Re-read current drives", QKeySequence(Qt::CTRL | Qt::Key_R), true},
         {f->mnuhelp, "&Help [F1]", QKeySequence(), true},
-        {f->mnusysteminfo, "&Systeminfo", QKeySequence(), false},
-        {f->mnuabout, "&About...", QKeySequence(), false},
+        {f->mnusysteminfo, "&Systeminfo", QKeySequence(), true},
+        {f->mnuabout, "&About...", QKeySequence(), true},
     };
     f->updateMenuStates();
     for (const Entry& e : entries) {
