@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "dosargs.h"
@@ -220,6 +221,12 @@ namespace {
 
 constexpr std::size_t kNamesPerCall = 5000;
 
+bool startsWithLocalHeader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char sig[4] = {};
+    return in.read(sig, 4) && std::string(sig, 4) == std::string("PK\x03\x04", 4);
+}
+
 // What unzip's report says about an extraction run.
 bool somethingExtracted(const std::string& output) {
     for (const char* done : {"inflating: ", "extracting: ", "linking: ", "exploding: ", "unshrinking: "})
@@ -341,8 +348,20 @@ int runPkunzip(std::string_view tail) {
     ZipFacts facts = readZipFacts(archive);
     bool encNoPw = password.empty() && facts.anyEncrypted();
     if (req.test) {
+        // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
+        if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
+            std::cout << req.archive << " is not a ZIP file.\n";
+            return pkunzipcode::NothingDone;
+        }
         ToolCall c = unzipCall({"-t", archive.string()}, password);
-        return codeOf(runTool(c), true, encNoPw);
+        c.output = ToolCall::Output::Tee;
+        c.stderrToOutput = true;
+        ToolResult r = runTool(c);
+        const int code = codeOf(r, true, encNoPw);
+        // unzip warns of the program in front of a self-extractor; every member tested OK.
+        if (code == pkunzipcode::Warning && r.output.find("No errors detected") != std::string::npos)
+            return pkunzipcode::Ok;
+        return code;
     }
 
     std::vector<std::string> names = req.members;

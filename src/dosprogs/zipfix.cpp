@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 
 #include "dosargs.h"
@@ -37,29 +39,67 @@ const std::vector<CodeRow>& zipfixExitTable() {
 bool sfxSupportsMethod(int method) { return method == 0 || method == 8; }
 
 std::vector<std::string> damagedMembers(const std::string& out) {
-    std::vector<std::string> bad;
-    std::size_t i = 0;
-    while (i < out.size()) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < out.size();) {
         std::size_t nl = out.find('\n', i);
         if (nl == std::string::npos) nl = out.size();
-        std::string line = out.substr(i, nl - i);
+        lines.push_back(out.substr(i, nl - i));
         i = nl + 1;
-        std::size_t at = line.find("testing: ");
+    }
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+        return s;
+    };
+    std::vector<std::string> bad;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::size_t at = lines[k].find("testing: ");
         if (at == std::string::npos) continue;
-        std::string rest = line.substr(at + 9);
+        std::string rest = lines[k].substr(at + 9);
         // "NAME   OK" / "NAME   bad CRC 1234 (should be 5678)" / "NAME  error: ..."
         static const char* kBad[] = {"  bad CRC", "  error", "  invalid compressed data",
                                      "  unexpected end", "  bad zipfile offset"};
+        bool marked = false;
         for (const char* marker : kBad) {
             std::size_t m = rest.rfind(marker);
             if (m == std::string::npos) continue;
-            std::string name = rest.substr(0, m);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
+            std::string name = trimmed(rest.substr(0, m));
             if (!name.empty()) bad.push_back(name);
+            marked = true;
             break;
         }
+        if (marked) continue;
+        // "NAME" alone, and its error on the next line ("  error:  invalid compressed data ...").
+        const std::string name = trimmed(rest);
+        const bool ok = name.size() >= 4 && name.compare(name.size() - 4, 4, "  OK") == 0;
+        if (!ok && !name.empty() && k + 1 < lines.size() &&
+            lines[k + 1].find("error") != std::string::npos &&
+            lines[k + 1].find("testing: ") == std::string::npos)
+            bad.push_back(name);
     }
     return bad;
+}
+
+std::optional<std::uint64_t> archiveStart(const std::string& bytes) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bytes[at])) |
+                                            std::uint32_t(std::uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 22) return std::nullopt;
+    const std::size_t lowest = bytes.size() > 22 + 65535 ? bytes.size() - 22 - 65535 : 0;
+    std::size_t end = bytes.size() - 22;
+    while (bytes.compare(end, 4, "PK\x05\x06", 4) != 0) {
+        if (end == lowest) return std::nullopt;
+        --end;
+    }
+    const std::uint64_t entries = u16(end + 10), cdSize = u32(end + 12), cdOffset = u32(end + 16);
+    if (cdSize > end || cdOffset > end - cdSize) return std::nullopt;
+    const std::uint64_t cdAt = end - cdSize;     // where the central directory really is
+    std::uint64_t first = cdOffset, at = cdAt;   // the lowest local header it names
+    for (std::uint64_t e = 0; e < entries; ++e) {
+        if (at + 46 > end || bytes.compare(at, 4, "PK\x01\x02", 4) != 0) return std::nullopt;
+        first = std::min<std::uint64_t>(first, u32(at + 42));
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return cdAt - cdOffset + first;
 }
 
 namespace {
@@ -75,6 +115,41 @@ bool hasLocalHeader(const fs::path& file) {
         carry = chunk.size() >= 3 ? chunk.substr(chunk.size() - 3) : chunk;
     }
     return false;
+}
+
+std::string wholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool testsOk(const fs::path& file) {
+    ToolCall t = unzipCall({"-t", "-qq", file.string()});
+    t.output = ToolCall::Output::Capture;
+    t.stderrToOutput = true;
+    ToolResult r = runTool(t);
+    return r.exited && r.code == 0;
+}
+
+// A self-extractor's program stays in front of the repaired archive, its offsets fixed, so
+// the repaired program still runs.
+bool putStubBack(const std::string& source, const fs::path& fixed) {
+    const std::optional<std::uint64_t> start = archiveStart(source);
+    if (!start || *start == 0 || *start > source.size()) return true;   // no program in front
+    const fs::path joined = fixed.parent_path() / "joined.exe";
+    {
+        std::ofstream o(joined, std::ios::binary);
+        o.write(source.data(), std::streamsize(*start));
+        std::ifstream in(fixed, std::ios::binary);
+        o << in.rdbuf();
+        o.flush();
+        if (!o) return false;
+    }
+    ToolResult r = runTool(zipCall({"-A", "-q", joined.string()}));
+    if (!r.exited || r.code != 0) return false;
+    ::chmod(joined.c_str(), 0755);   // a program again
+    std::error_code ec;
+    fs::rename(joined, fixed, ec);
+    return !ec;
 }
 
 int timeoutFor(const fs::path& file) {
@@ -210,6 +285,10 @@ int runPkzipfix(std::string_view tail) {
         std::cout << "No files found to fix in " << source << "\n";
         return zipfixcode::Ok;
     }
+    if (!putStubBack(wholeFile(src.path), fixed)) {
+        std::cout << "The program in front of " << source << " could not be put back.\n";
+        return zipfixcode::BadZip;
+    }
     fs::path out = here / "pkfixed.zip";
     if (::rename(fixed.c_str(), out.c_str()) != 0) {
         std::cout << "Can't create pkfixed.zip: " << std::strerror(errno) << "\n";
@@ -278,8 +357,20 @@ int runZip2exe(std::string_view tail) {
     }
     ToolCall c = zipCall({req.reverse ? "-J" : "-A", "-q", tmp.string()});
     ToolResult r = runTool(c);
+    if (r.exited && r.code == 14) return zip2execode::DiskFull;
+    if ((!r.exited || r.code != 0) && req.reverse) {
+        // A program simply put in front of the archive, its offsets left as they were: the
+        // archive begins where the end record says it does.
+        const std::string whole = wholeFile(src.path);
+        const std::optional<std::uint64_t> start = archiveStart(whole);
+        if (start && *start < whole.size()) {
+            std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+            o.write(whole.data() + *start, std::streamsize(whole.size() - *start));
+            o.flush();
+            if (o && testsOk(tmp)) r.code = 0;
+        }
+    }
     if (!r.exited || r.code != 0) {
-        if (r.exited && r.code == 14) return zip2execode::DiskFull;
         std::cout << "The offsets could not be adjusted.\n";
         return zip2execode::BadZip;
     }

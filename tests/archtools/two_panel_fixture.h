@@ -4,10 +4,14 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 #include "archtools/archive_repair.h"
 #include "archtools/self_extract.h"
 #include "fixture.h"
+
+// Message texts in failures as text, not as arrays of UTF-16 units.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace archtest {
 
