@@ -82,10 +82,7 @@ int Zipfix::placeOutput(int code, bool replace) {
     if (!destinationHas(fixed)) return 0;   // nothing written: no files found to fix
     if (target != fixed && !renameInDirectory(destinationDir(), fixed, target, replace))
         return 1;                           // the output could not take its name
-    refreshLists();
-    for (int i = 0; i < File2->listCount(); ++i)
-        if (File2->list(i) == target.toLower()) return kFixDone;
-    return 1;
+    return kFixDone;
 }
 
 void Zipfix::fixClicked() {
@@ -103,8 +100,14 @@ void Zipfix::fixClicked() {
         core::PresentOutcome(r, how);
         return;
     }
-    const int code = placeOutput(r.code, replace);
+    int code = placeOutput(r.code, replace);
     refreshLists();
+    // "Done!" only when the destination list shows this run's output under its name.
+    if (code == kFixDone) {
+        code = 1;
+        for (int i = 0; i < File2->listCount(); ++i)
+            if (File2->list(i) == Text2->text().toLower()) code = kFixDone;
+    }
     how.archiveName = code == 0 ? sourceName().toUpper() : Text2->text();
     core::PresentOutcome({core::JobOutcome::Kind::Done, code}, how);
     refreshLists();

@@ -25,7 +25,8 @@ private:
     // The name checks and the questions (a "pkfixed.zip" left from before is deleted on OK);
     // false when the run stops. *replace: the user agreed to replace the file named in Text2.
     bool readyToFix(bool* replace);
-    // The code of the table: kFixDone only when this run's output now has the name in Text2.
+    // This run's "pkfixed.zip" (code 0 only) gets the name in Text2. The code of the table:
+    // kFixDone when it did, 0 when the run wrote nothing, 1 when the rename failed.
     int placeOutput(int code, bool replace);
 };
 

@@ -88,7 +88,6 @@ TwoPanelForm::TwoPanelForm(const QString& caption, const QString& runCaption) {
 }
 
 void TwoPanelForm::openOver(QWidget* mainWindow) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::ApplicationModal);
     showFrom(mainWindow);
 }
