@@ -76,6 +76,7 @@ void Zip2exe::runClicked() {
     const QString source = sourceName();
     const QString output = source.left(source.size() - 4) + extension();
 
+    const std::optional<FileStamp> before = stampOf(destinationDir(), output);
     const core::JobOutcome r =
         core::RunJob(zip2exeJob(toZip(), Dir1->path(), source, Dir2->path()));
     core::JobPresentation how;
@@ -84,8 +85,10 @@ void Zip2exe::runClicked() {
         core::PresentOutcome(r, how);
         return;
     }
-    // Only this run's output is renamed; a failed run leaves every file as it was.
-    if (r.code == 0 && output != target && destinationHas(output))
+    // Only this run's output is renamed; a failed run, or a file of that name it did not
+    // write, is left as it was.
+    const std::optional<FileStamp> after = stampOf(destinationDir(), output);
+    if (r.code == 0 && output != target && after && after != before)
         renameInDirectory(destinationDir(), output, target, replace);
     refreshLists();
     core::PresentOutcome(r, how);

@@ -1,5 +1,6 @@
 #include "archtools/two_panel_form.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -176,6 +177,14 @@ void TwoPanelForm::hideEvent(QHideEvent* e) {
     controls::Form::hideEvent(e);
     emit closed();
     deleteLater();
+}
+
+std::optional<FileStamp> stampOf(const QString& dir, const QString& name) {
+    const plat::Resolved r =
+        plat::DosWorld::instance().resolve((core::WithBackslash(dir) + name).toStdString());
+    struct stat st {};
+    if (!r.ok() || ::stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 bool renameInDirectory(const QString& dir, const QString& from, const QString& to, bool replace) {

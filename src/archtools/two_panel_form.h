@@ -8,6 +8,7 @@
 // The dialog is made anew for each menu command and destroyed once it is closed; `closed` tells
 // the main window to re-read its lists.
 #include <QString>
+#include <optional>
 
 #include "controls/basic.h"
 #include "controls/dirlist.h"
@@ -93,6 +94,15 @@ private:
     controls::PathBrowser* source_;
     controls::PathBrowser* destination_;
 };
+
+// What tells one file from another of the same name: a file written anew (beside and renamed,
+// as the stand-ins write) has another stamp. Nothing when there is no such file.
+struct FileStamp {
+    unsigned long long inode = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> stampOf(const QString& dirWithBackslash, const QString& name);
 
 // A file in a DOS directory is renamed to another name there. With `replace`, an existing
 // target is replaced in one step (the user has agreed to it); else an existing target makes it

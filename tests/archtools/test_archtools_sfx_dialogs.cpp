@@ -381,6 +381,27 @@ TEST_F(SfxDialogs, OverwriteOfBaseNameIsAskedAndCancelStops) {
     EXPECT_TRUE(prefix->fakeRan());
 }
 
+TEST_F(SfxDialogs, OnlyThisRunsOutputIsRenamed) {
+    // The stand-in ends with 0 and writes nothing: the file of that name is not its output.
+    prefix->write("c:\\out\\a.exe", "mine");
+    ScriptedMessageBoxes boxes;
+    Zip2exe* f = openZip2exe("c:\\arch", "c:\\out");
+    ASSERT_TRUE(pick(f->File1, "a.zip"));
+    f->Text2->setText("other.exe");
+    boxes.expect(plat::IDOK);
+    f->runClicked();
+    EXPECT_EQ(boxes.texts(), QStringList{"Overwrite a.exe"});
+    EXPECT_EQ(prefix->read("c:\\out\\a.exe"), "mine");
+    EXPECT_FALSE(prefix->exists("c:\\out\\other.exe"));
+    // Nor after a run that failed.
+    boxes.clear();
+    boxes.allowAll();
+    prefix->fakeExit(1);
+    f->runClicked();
+    EXPECT_EQ(prefix->read("c:\\out\\a.exe"), "mine");
+    EXPECT_FALSE(prefix->exists("c:\\out\\other.exe"));
+}
+
 TEST_F(SfxDialogs, StalePkfixedIsAskedAboutAndNeverDone) {
     prefix->write("c:\\out\\pkfixed.zip", "old output");
     ScriptedMessageBoxes boxes;
