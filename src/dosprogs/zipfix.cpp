@@ -135,6 +135,8 @@ bool testsOk(const fs::path& file) {
 bool putStubBack(const std::string& source, const fs::path& fixed) {
     const std::optional<std::uint64_t> start = archiveStart(source);
     if (!start || *start == 0 || *start > source.size()) return true;   // no program in front
+    // Only a program is put back; other bytes in front of an archive are damage.
+    if (source.compare(0, 4, "\x7f" "ELF") != 0 && source.compare(0, 2, "MZ") != 0) return true;
     const fs::path joined = fixed.parent_path() / "joined.exe";
     {
         std::ofstream o(joined, std::ios::binary);

@@ -225,6 +225,7 @@ TEST_F(SfxEndToEnd, FixAndTestEachKindOfArchive) {
     spit(prefix->host("c:\\arch\\cut.zip"), good.substr(0, bData + 300));
     prefix->write("c:\\arch\\junk.zip", "this is no archive at all\n");
     prefix->write("c:\\arch\\gone.zip", "x");
+    spit(prefix->host("c:\\arch\\pad.zip"), std::string(100, '#') + good);   // bytes in front
 
     const QString error = QStringLiteral("Error in c:\\arch\\%1. Use Zelkora!");
     const FixCase cases[] = {
@@ -235,6 +236,7 @@ TEST_F(SfxEndToEnd, FixAndTestEachKindOfArchive) {
          "Not a ZIP file, or ZIP-file may be password-protected.", {}},
         {"enc.zip", "Done!", "Not a ZIP file, or ZIP-file may be password-protected.", {"a.txt", "b.txt"}},
         {"gone.zip", "Could not open ZIP file!", "File not found!", {}},
+        {"pad.zip", "Done!", okText("c:\\arch", "pad.zip"), {"a.txt", "b.txt"}},
     };
     for (const FixCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -260,6 +262,8 @@ TEST_F(SfxEndToEnd, FixAndTestEachKindOfArchive) {
             std::vector<std::string> got;
             for (std::string l; std::getline(names, l);) got.push_back(l);
             EXPECT_EQ(got, c.kept);
+            // A ZIP is repaired into a plain ZIP: nothing stays in front of it.
+            EXPECT_EQ(prefix->read(out).substr(0, 4), std::string("PK\x03\x04", 4));
             if (c.file != "enc.zip")
                 EXPECT_EQ(testInZelkora(target), okText("c:\\out", target));
             fs::remove(prefix->host(out));
