@@ -16,7 +16,8 @@
 # the whole screen, frames included, while xdotool works the program as a user would: the
 # start-up picture over the main window, covered by another program and brought back by a click
 # on the main window; the main window; Enter typed in "ZIP-comment text-file"; the frame of
-# "Advanced functions:" and what its minimise button does. What the desktop was told about each
+# "Advanced functions:" and what its minimise button does; "ZIP => EXE" and "Zelkora" opened from
+# the Operation menu, a source file clicked in each. What the desktop was told about each
 # window (type, owner, frame hints, stacking) goes into "<output-dir>/windows.txt".
 set -euo pipefail
 
@@ -45,6 +46,11 @@ bash "$here/scripts/settings-file.sh" "$prefix"
 # A few files so the lists are not empty.
 mkdir -p "$prefix/drive_c/docs" "$prefix/drive_c/backup"
 for f in letter.txt report.doc budget.xls; do echo "sample" > "$prefix/drive_c/docs/$f"; done
+# Archives in the root of C:, where "ZIP => EXE" and "Zelkora" open.
+if command -v zip >/dev/null; then
+    (cd "$prefix/drive_c/docs" && zip -q -X ../docs.zip letter.txt report.doc budget.xls)
+    cat /usr/bin/unzipsfx "$prefix/drive_c/docs.zip" > "$prefix/drive_c/docs.exe" 2>/dev/null || true
+fi
 
 if [[ -z "$desktop" ]]; then
     mkdir -p "$(dirname "$out")"
@@ -152,4 +158,39 @@ shot 07-advanced-minimised "after the desktop minimised \"Advanced functions:\" 
 xdotool key alt+o   # its "&OK" closes it
 sleep 0.7
 shot 08-back "back in the main window (active: $(active_name))"
+
+# Operation / "ZIP <=> &EXE" and "&Zelkora": each dialog over the disabled main window, the first
+# file of its source list clicked (the list lies in the left frame, below the directory list).
+click_source() {   # click_source <window>: the first entry of the source file list
+    local x y
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $NF}')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $NF}')
+    echo "source list click of $1 at $((x + 30)),$((y + 190))" >> "$out/windows.txt"
+    xdotool mousemove $((x + 30)) $((y + 190)) click 1
+    sleep 0.7
+}
+open_tool() {   # open_tool <key> <caption>: the Operation menu's entry; prints the dialog's window
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    sleep 0.5
+    xdotool key alt+o "$1"
+    for _ in $(seq 50); do
+        w=$(xdotool search --name "^$2\$" 2>/dev/null | head -1 || true)
+        [[ -n "$w" ]] && { sleep 1; echo "$w"; return; }
+        sleep 0.1
+    done
+    echo "screenshot.sh: \"$2\" did not open" >&2
+    return 1
+}
+dlg=$(open_tool e 'ZIP => EXE')
+click_source "$dlg"
+describe "ZIP => EXE"
+shot 09-zip2exe "\"ZIP => EXE\" with a source file clicked (active: $(active_name))"
+xdotool key Escape
+sleep 0.8
+dlg=$(open_tool z Zelkora)
+click_source "$dlg"
+describe "Zelkora"
+shot 10-zelkora "\"Zelkora\" with a source file clicked (active: $(active_name))"
+xdotool key Escape
+sleep 0.8
 echo "pictures and notes in $out"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <set>
@@ -201,6 +202,12 @@ const StandIn kPkunzip = {.banner = "PKUNZIP (Info-ZIP unzip)",
                           .destinationFailed = pkunzipcode::BadCommand,
                           .destinationWords = "Can't create ",
                           .stagingFailed = pkunzipcode::BadCommand};
+
+bool startsWithLocalHeader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char sig[4] = {};
+    return in.read(sig, 4) && std::string(sig, 4) == std::string("PK\x03\x04", 4);
+}
 
 }  // namespace
 
@@ -566,8 +573,20 @@ int runPkunzip(std::string_view tail) {
     ZipFacts facts = readZipFacts(archive);
     bool encNoPw = password.empty() && facts.anyEncrypted();
     if (req.test) {
+        // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
+        if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
+            std::cout << req.archive << " is not a ZIP file.\n";
+            return pkunzipcode::NothingDone;
+        }
         ToolCall c = unzipCall({"-t", archive.string()}, password);
-        return codeOf(runTool(c), true, encNoPw);
+        c.output = ToolCall::Output::Tee;
+        c.stderrToOutput = true;
+        ToolResult r = runTool(c);
+        const int code = codeOf(r, true, encNoPw);
+        // unzip warns of the program in front of a self-extractor; every member tested OK.
+        if (code == pkunzipcode::Warning && r.output.find("No errors detected") != std::string::npos)
+            return pkunzipcode::Ok;
+        return code;
     }
 
     std::vector<std::string> names = req.members;

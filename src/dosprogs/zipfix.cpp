@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 
 #include "dosargs.h"
@@ -37,6 +39,29 @@ const std::vector<CodeRow>& zipfixExitTable() {
 
 bool sfxSupportsMethod(int method) { return method == 0 || method == 8; }
 
+std::optional<std::uint64_t> archiveStart(const std::string& bytes) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bytes[at])) |
+                                            std::uint32_t(std::uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 22) return std::nullopt;
+    const std::size_t lowest = bytes.size() > 22 + 65535 ? bytes.size() - 22 - 65535 : 0;
+    std::size_t end = bytes.size() - 22;
+    while (bytes.compare(end, 4, "PK\x05\x06", 4) != 0) {
+        if (end == lowest) return std::nullopt;
+        --end;
+    }
+    const std::uint64_t entries = u16(end + 10), cdSize = u32(end + 12), cdOffset = u32(end + 16);
+    if (cdSize > end || cdOffset > end - cdSize) return std::nullopt;
+    const std::uint64_t cdAt = end - cdSize;     // where the central directory really is
+    std::uint64_t first = cdOffset, at = cdAt;   // the lowest local header it names
+    for (std::uint64_t e = 0; e < entries; ++e) {
+        if (at + 46 > end || bytes.compare(at, 4, "PK\x01\x02", 4) != 0) return std::nullopt;
+        first = std::min<std::uint64_t>(first, u32(at + 42));
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return cdAt - cdOffset + first;
+}
+
 namespace {
 
 bool hasLocalHeader(const fs::path& file) {
@@ -50,6 +75,43 @@ bool hasLocalHeader(const fs::path& file) {
         carry = chunk.size() >= 3 ? chunk.substr(chunk.size() - 3) : chunk;
     }
     return false;
+}
+
+std::string wholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool testsOk(const fs::path& file) {
+    ToolCall t = unzipCall({"-t", "-qq", file.string()});
+    t.output = ToolCall::Output::Capture;
+    t.stderrToOutput = true;
+    ToolResult r = runTool(t);
+    return r.exited && r.code == 0;
+}
+
+// A self-extractor's program stays in front of the repaired archive, its offsets fixed, so
+// the repaired program still runs.
+bool putStubBack(const std::string& source, const fs::path& fixed) {
+    const std::optional<std::uint64_t> start = archiveStart(source);
+    if (!start || *start == 0 || *start > source.size()) return true;   // no program in front
+    // Only a program is put back; other bytes in front of an archive are damage.
+    if (source.compare(0, 4, "\x7f" "ELF") != 0 && source.compare(0, 2, "MZ") != 0) return true;
+    const fs::path joined = fixed.parent_path() / "joined.exe";
+    {
+        std::ofstream o(joined, std::ios::binary);
+        o.write(source.data(), std::streamsize(*start));
+        std::ifstream in(fixed, std::ios::binary);
+        o << in.rdbuf();
+        o.flush();
+        if (!o) return false;
+    }
+    ToolResult r = runTool(zipCall({"-A", "-q", joined.string()}));
+    if (!r.exited || r.code != 0) return false;
+    ::chmod(joined.c_str(), 0755);   // a program again
+    std::error_code ec;
+    fs::rename(joined, fixed, ec);
+    return !ec;
 }
 
 int timeoutFor(const fs::path& file) {
@@ -160,6 +222,10 @@ int runPkzipfix(std::string_view tail) {
         std::cout << "No files found to fix in " << source << "\n";
         return zipfixcode::Ok;
     }
+    if (!putStubBack(wholeFile(src.path), fixed)) {
+        std::cout << "The program in front of " << source << " could not be put back.\n";
+        return zipfixcode::BadZip;
+    }
     fs::path out = here / "pkfixed.zip";
     if (::rename(fixed.c_str(), out.c_str()) != 0) {
         std::cout << "Can't create pkfixed.zip: " << std::strerror(errno) << "\n";
@@ -227,8 +293,20 @@ int runZip2exe(std::string_view tail) {
     }
     ToolCall c = zipCall({req.reverse ? "-J" : "-A", "-q", tmp.string()});
     ToolResult r = runTool(c);
+    if (r.exited && r.code == 14) return zip2execode::DiskFull;
+    if ((!r.exited || r.code != 0) && req.reverse) {
+        // A program simply put in front of the archive, its offsets left as they were: the
+        // archive begins where the end record says it does.
+        const std::string whole = wholeFile(src.path);
+        const std::optional<std::uint64_t> start = archiveStart(whole);
+        if (start && *start < whole.size()) {
+            std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+            o.write(whole.data() + *start, std::streamsize(whole.size() - *start));
+            o.flush();
+            if (o && testsOk(tmp)) r.code = 0;
+        }
+    }
     if (!r.exited || r.code != 0) {
-        if (r.exited && r.code == 14) return zip2execode::DiskFull;
         std::cout << "The offsets could not be adjusted.\n";
         return zip2execode::BadZip;
     }

@@ -3,9 +3,13 @@
 //
 // PKZIPFIX: "<archive>" → "pkfixed.zip" in the current directory, rebuilt with zip -FF from
 // every intact member and tested; members that fail the test are left out. A file without
-// any ZIP data leaves no "pkfixed.zip" and ends with 0.
+// any ZIP data leaves no "pkfixed.zip" and ends with 0. A self-extractor's program is put back
+// in front of the repaired archive.
 // ZIP2EXE: "<archive> <destdir>" → "<base>.exe", Info-ZIP's self-extractor stub in front of
-// the archive (offsets adjusted); "-e <program> <destdir>" → "<base>.zip".
+// the archive (offsets adjusted); "-e <program> <destdir>" → "<base>.zip", also from a program
+// whose archive was put behind it without adjusting the offsets.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +40,11 @@ Zip2exeRequest parseZip2exe(std::string_view tail);
 
 // Member methods the self-extractor stub can extract.
 bool sfxSupportsMethod(int method);
+
+// Where the archive begins in a file (0 for a plain ZIP; the program's length for a
+// self-extractor, whether its offsets were fixed or not), from the end record and the lowest
+// member the central directory names. Nothing when there is no readable end record.
+std::optional<std::uint64_t> archiveStart(const std::string& fileBytes);
 
 int runPkzipfix(std::string_view tail);
 int runZip2exe(std::string_view tail);

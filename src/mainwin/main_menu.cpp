@@ -1,15 +1,16 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
 //
 // Entries whose windows belong to later parts of the program (file manager, search, the ZIP
-// viewer, self-extracting files, archive repair) are in place and greyed out until those
-// windows exist.
+// viewer) are in place and greyed out until those windows exist.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QApplication>
 
+#include "archtools/archive_repair.h"
 #include "archtools/comment_editor.h"
+#include "archtools/self_extract.h"
 #include "config/configdialog.h"
 #include "core/jobs.h"
 #include "core/state.h"
@@ -30,6 +31,15 @@ namespace {
 void startProgram(const QString& commandLine, plat::ShowState show) {
     if (!core::StartWithoutWaiting(commandLine, show))
         plat::MsgBox(QStringLiteral("Can not start ") + commandLine, 48);
+}
+
+// "ZIP <=> &EXE" and "&Zelkora": a new dialog over the main window, whose lists are re-read
+// once it closes.
+template <class Dialog>
+void openArchiveTool(Form1& f) {
+    auto* d = new Dialog();
+    QObject::connect(d, &archtools::TwoPanelForm::closed, &f, [&f] { RefreshPanelLists(f); });
+    d->openOver(&f);
 }
 
 }  // namespace
@@ -65,7 +75,7 @@ void Form1::buildMenu() {
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
     // Windows that come with later parts of the program.
-    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip, mnuzip2exe, mnuzipfix})
+    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip})
         a->setEnabled(false);
 
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
@@ -76,6 +86,8 @@ void Form1::buildMenu() {
     connect(mnuzip, &QAction::triggered, this, [this] { menuRestore(1); });
     connect(mnulzh, &QAction::triggered, this, [this] { menuRestore(2); });
     connect(mnuarj, &QAction::triggered, this, [this] { menuRestore(3); });
+    connect(mnuzip2exe, &QAction::triggered, this, [this] { openArchiveTool<archtools::Zip2exe>(*this); });
+    connect(mnuzipfix, &QAction::triggered, this, [this] { openArchiveTool<archtools::Zipfix>(*this); });
     connect(mnureread, &QAction::triggered, this, &Form1::rereadCurrentDrives);
     connect(mnuhelp, &QAction::triggered, this, &Form1::startHelp);
     connect(mnusysteminfo, &QAction::triggered, this, [this] { sysinfo::Form27::open(this); });
