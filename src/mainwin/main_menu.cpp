@@ -1,8 +1,8 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
 //
-// Entries whose windows belong to later parts of the program (file manager, search, the ZIP
-// viewer, self-extracting files, archive repair, system information, about box) are in place
-// and greyed out until those windows exist.
+// Entries whose windows belong to later parts of the program (search, self-extracting files,
+// archive repair, system information, about box) are in place and greyed out until those
+// windows exist.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,10 +62,12 @@ void Form1::buildMenu() {
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
     // Windows that come with later parts of the program.
-    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip, mnuzip2exe, mnuzipfix, mnusysteminfo,
+    for (QAction* a : {mnusearch, mnuzip2exe, mnuzipfix, mnusysteminfo,
                        mnuabout})
         a->setEnabled(false);
 
+    connect(mnufilemanager, &QAction::triggered, this, &Form1::openFileManager);
+    connect(mnuviewzip, &QAction::triggered, this, &Form1::viewZipFile);
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
     connect(mnueditor, &QAction::triggered, this, &Form1::startEditor);
     connect(mnuconfiguration, &QAction::triggered, this, &Form1::openConfiguration);

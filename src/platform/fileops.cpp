@@ -398,6 +398,7 @@ DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out) {
         entry.attrs = Attr(bits);
         entry.size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
         entry.mtime = std::int64_t(st.st_mtime);
+        entry.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
         std::string low = entry.name;
         for (auto& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
         keys.emplace_back(std::move(low), out->size());

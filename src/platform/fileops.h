@@ -57,6 +57,8 @@ struct DirEntry {
     Attr attrs = Attr::None;
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // seconds since the epoch
+    bool special = false;    // a FIFO, socket or device (never a file a list offers: opening
+                             // a FIFO waits for a writer)
 };
 // Entries of a DOS directory (no "." / ".."; names holding "\" left out).
 DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out);
