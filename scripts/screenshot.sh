@@ -6,7 +6,8 @@
 #   scripts/screenshot.sh --desktop :N [build-dir] [output-dir]
 #
 # Defaults: build-dir "build", output "<build-dir>/screenshots/main-window.png"; the start-up
-# picture goes beside it as "main-window-startup.png". The prefix gets a settings file first,
+# picture goes beside it as "main-window-startup.png", the restore panels, the file manager and
+# "View ZIP file" (an archive made with zip, listed by PKUNZIP) as "main-window-<what>.png". The prefix gets a settings file first,
 # so the first-run questions do not wait for an answer.
 #
 # --desktop runs a real session on display :N with a window manager (openbox) and photographs
@@ -42,6 +43,13 @@ bash "$here/scripts/settings-file.sh" "$prefix"
 # A few files so the lists are not empty.
 mkdir -p "$prefix/drive_c/docs" "$prefix/drive_c/backup"
 for f in letter.txt report.doc budget.xls; do echo "sample" > "$prefix/drive_c/docs/$f"; done
+# An archive for "View ZIP file" (the backup panel's destination is c:\ at start).
+if command -v zip >/dev/null; then
+    mkdir -p "$prefix/drive_c/docs/notes"
+    echo "read me" > "$prefix/drive_c/docs/notes/readme"
+    (cd "$prefix/drive_c/docs" && zip -q -r "$prefix/drive_c/DOCS.ZIP" letter.txt report.doc budget.xls notes)
+    export TOLVANE_SCREENSHOT_ZIP=DOCS.ZIP
+fi
 
 if [[ -z "$desktop" ]]; then
     mkdir -p "$(dirname "$out")"
@@ -51,6 +59,8 @@ if [[ -z "$desktop" ]]; then
     echo "main window:      $out"
     echo "start-up picture: ${out%.png}-startup.png"
     echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
+    echo "file manager:     ${out%.png}-filemanager.png"
+    echo "View ZIP file:    ${out%.png}-viewzip.png"
     exit 0
 fi
 

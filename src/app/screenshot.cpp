@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "controls/formbase.h"
+#include "filemgr/file_manager.h"
+#include "filemgr/zip_viewer.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
 
@@ -16,6 +20,31 @@ namespace {
 bool save(QWidget* w, const QString& file) {
     const bool ok = w->grab().save(file, "PNG");
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
+    return ok;
+}
+
+QString beside(const QFileInfo& fi, const char* suffix) {
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') +
+           QLatin1String(suffix) + QStringLiteral(".png");
+}
+
+// The file manager on the backup panel's destination (<file>-filemanager.png), and "View ZIP
+// file" on the archive the backup panel names, if there is one (<file>-viewzip.png).
+bool saveFileManagerAndViewer(mainwin::Form1& main, const QFileInfo& fi) {
+    main.openFileManager();
+    QApplication::processEvents();
+    auto* fm = controls::instance<filemgr::Form12>();
+    bool ok = fm->isVisible() && save(fm, beside(fi, "filemanager"));
+    fm->exitFileManager();
+    QApplication::processEvents();
+    if (!qEnvironmentVariable("TOLVANE_SCREENSHOT_ZIP").isEmpty()) {
+        main.backupPanel()->Text2->setText(qEnvironmentVariable("TOLVANE_SCREENSHOT_ZIP"));
+        main.viewZipFile();
+        QApplication::processEvents();
+        auto* z = controls::instance<filemgr::Form24>();
+        ok &= z->isVisible() && save(z, beside(fi, "viewzip"));
+        z->okClicked();
+    }
     return ok;
 }
 
@@ -44,6 +73,7 @@ void scheduleScreenshotIfAsked(mainwin::Form1& main) {
                                       QStringLiteral(".png"));
             }
             main.menuBackup();
+            ok &= saveFileManagerAndViewer(main, fi);
             QApplication::exit(ok ? 0 : 1);
         });
     });
