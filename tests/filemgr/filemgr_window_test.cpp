@@ -457,6 +457,48 @@ TEST_F(FileManager, MembersRunOrAreRefusedInPlainWords) {
     z->okClicked();
 }
 
+TEST_F(FileManager, ViewingHandsDataToTheDesktopButNeverADesktopEntry) {
+    ScriptedMessageBoxes boxes;
+    boxes.allowAll();
+    // A recording xdg-open in front of the real one.
+    const fs::path bin = prefix->root() / "desktop-bin";
+    const fs::path opened = prefix->root() / "xdg-opened";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    core::Settings s = core::settings();
+    s.viewers[0] = "Notepad.exe";   // TXT
+    s.viewers[4] = "Notepad.exe";   // Other files
+    core::CommitSettings(s);
+    const fs::path ran = prefix->root() / "entry-ran";
+    makeZip("c:\\data", "mixed.zip",
+            {{"plain.txt", "just text\n"},
+             {"app.desktop", "[Desktop Entry]\nType=Application\nName=x\nExec=touch " + ran.string() + "\n"}});
+    open("c:\\data");
+    fm->File1->setListIndex(rowOf("mixed.zip"));
+    fm->viewClicked();
+    Form24* z = controls::instance<Form24>();
+    ASSERT_TRUE(z->isVisible()) << boxes.texts().join("|").toStdString();
+    auto view = [&](const QString& member) {
+        for (int i = 0; i < z->List1->listCount(); ++i) z->List1->setSelected(i, z->List1->list(i) == member);
+        z->viewFileClicked();
+        controls::instance<Form36>()->Command1->click();
+    };
+
+    view("app.desktop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(opened)) << archtest::run("cat", {QString::fromStdString(opened.string())});
+    EXPECT_FALSE(fs::exists(ran));
+
+    view("plain.txt");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(opened); }));
+    EXPECT_NE(testsupport::TempPrefix::readHost(opened).find("plain.txt"), std::string::npos);
+    setenv("PATH", oldPath.c_str(), 1);
+    z->okClicked();
+}
+
 TEST_F(FileManager, ExtractionHonoursTheBusyFlagAndThePassword) {
     ScriptedMessageBoxes boxes;
     boxes.allowAll();
