@@ -96,6 +96,11 @@ std::optional<std::pair<long long, long>> directoryStamp(const QString& dosPath)
 
 }  // namespace
 
+bool FileListBox::unchangedOnDisk() const {
+    const auto stamp = directoryStamp(path_);
+    return stamp && stamp_ && *stamp == *stamp_ && path_ == cachedPath_ && stamp_->first + 2 < readAt_;
+}
+
 bool FileListBox::load(const QString& dosPath, bool keepOnFailure, bool mayReuse) {
     const auto stamp = directoryStamp(dosPath);
     // A stamp within two seconds of the reading proves nothing on a file system with coarse

@@ -48,6 +48,10 @@ public:
     // Length in bytes as the directory was read (the selection totals add these up without
     // asking the disk again); 0 for an index out of range.
     std::int64_t fileSize(int index) const;
+    // True while the directory on disk provably holds the entries read (its modification
+    // time is the one seen when it was read, and that time lies well before the reading): no
+    // file of the list has gone or been renamed since.
+    bool unchangedOnDisk() const;
 
     int listIndex() const { return currentRow(); }
     void setListIndex(int index) { setCurrentRow(index); }

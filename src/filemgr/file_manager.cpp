@@ -1,5 +1,7 @@
 #include "filemgr/file_manager.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include "filemgr/program_choice.h"
 #include "filemgr/viewers.h"
 #include "filemgr/zip_viewer.h"
+#include "platform/fileops.h"
 #include "platform/msgbox.h"
 
 namespace filemgr {
@@ -146,13 +149,17 @@ void Form12::resetCounters() {
 void Form12::showFreeSpace() { Label3->setCaption(core::DriveFreeText(Drive1->drive())); }
 
 void Form12::updateTotals() {
-    // The sizes come with the listing: no file is asked again, and a total is 64 bits wide.
+    // The sizes come with the listing while the directory is as it was read: no file is asked
+    // again. Once it has changed, each selected file is asked, and one that has gone counts 0.
+    // A total is 64 bits wide.
+    const bool listed = File1->unchangedOnDisk();
     std::int64_t total = 0;
     int count = 0;
     const int n = File1->listCount();
     for (int i = 0; i < n; ++i)
         if (File1->isSelected(i)) {
-            total += File1->fileSize(i);
+            total += listed ? File1->fileSize(i)
+                            : std::max<std::int64_t>(0, plat::fileLength(File1->fullPath(i).toStdString()));
             ++count;
         }
     selectedCount_ = count;

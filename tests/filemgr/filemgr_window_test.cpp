@@ -228,6 +228,13 @@ TEST_F(FileManager, TotalsAreSixtyFourBitsWide) {
     fm->File1->setAllSelected(true);
     EXPECT_EQ(fm->Label2->caption(), SelectedSizeText(5000000001LL));
     EXPECT_TRUE(fm->Label2->caption().startsWith("5")) << fm->Label2->caption().toStdString();
+
+    // A selected file that has gone counts 0.
+    fs::remove(prefix->host("c:\\data\\big.img"));
+    fm->File1->setAllSelected(false);
+    fm->File1->setAllSelected(true);
+    EXPECT_EQ(fm->Label2->caption(), "1 bytes selected");
+    EXPECT_EQ(fm->Label1->caption(), "2 files selected");
 }
 
 TEST_F(FileManager, DirectoryChangeResetsTheCounters) {
