@@ -88,7 +88,6 @@ void Form12::buildControls() {
     browser_ = new controls::PathBrowser(Drive1, Dir1, File1);
     connect(browser_, &controls::PathBrowser::changed, this, [this] { resetCounters(); });
     connect(browser_, &controls::PathBrowser::driveChanged, this, [this] { showFreeSpace(); });
-    connect(Dir1, &controls::ListBase::enterPressed, this, [this] { Dir1->openHighlighted(); });
     connect(File1, &controls::ListBase::selectionChanged, this, &Form12::updateTotals);
     connect(File1, &controls::ListBase::doubleClicked, this, &Form12::viewClicked);
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString& t) { File1->setPattern(t); });

@@ -61,7 +61,6 @@ ProgramChoiceDialog::ProgramChoiceDialog(const QString& caption) {
         largeLayout();
     });
     connect(browser_, &controls::PathBrowser::changed, this, &ProgramChoiceDialog::dirChanged);
-    connect(Dir1, &controls::ListBase::enterPressed, this, [this] { Dir1->openHighlighted(); });
     connect(File1, &controls::ListBase::clicked, this, &ProgramChoiceDialog::fileClicked);
     for (controls::CommandButton* v : {Command1, Command3})
         connect(v, &QPushButton::clicked, this, [this] { viewClicked(); });
