@@ -73,7 +73,11 @@ protected:
     void TearDown() override { prefix.reset(); }
 
     bool viewerRan() { return waitFor([this] { return prefix->fakeRan(); }); }
-    std::string viewerGot() { return viewerRan() ? prefix->fakeLog() : std::string("(not started)"); }
+    // What the viewer was given (it makes its log before it writes it: wait for the text).
+    std::string viewerGot() {
+        return waitFor([this] { return !prefix->fakeLog().empty(); }) ? prefix->fakeLog()
+                                                                     : std::string("(not started)");
+    }
 
     int rowOf(const QString& name) {
         for (int i = 0; i < fm->File1->listCount(); ++i)
