@@ -120,8 +120,10 @@ void Form24::okClicked() {
 // ---- Form36 -----------------------------------------------------------------------------------
 
 Form36::Form36() : ProgramChoiceDialog(QStringLiteral("View file")) {
+    // A place for a picture beside the first choice; it shows none.
     Image1 = new controls::Picture(body());
     Image1->setObjectName(QStringLiteral("Image1"));
+    controls::setTwipsGeometry(Image1, 5400, 1440, 360, 360);
 }
 
 void Form36::openFor(Form24* list, const QString& member) {
