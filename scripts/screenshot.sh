@@ -6,10 +6,11 @@
 #   scripts/screenshot.sh --desktop :N [build-dir] [output-dir]
 #
 # Defaults: build-dir "build", output "<build-dir>/screenshots/main-window.png"; the start-up
-# picture goes beside it as "main-window-startup.png". The prefix gets a settings file first,
-# so the first-run questions do not wait for an answer. The comment editor, the system
-# information and the about box go beside it as "-editor.png" (its "Save ZIP comment" as
-# "-editor-save.png"), "-systeminfo.png", "-about.png".
+# picture goes beside it as "main-window-startup.png", the restore panels, the file manager and
+# "View ZIP file" (an archive made with zip, listed by PKUNZIP) as "main-window-<what>.png". The
+# prefix gets a settings file first, so the first-run questions do not wait for an answer. The
+# comment editor, the system information and the about box go beside it as "-editor.png" (its
+# "Save ZIP comment" as "-editor-save.png"), "-systeminfo.png", "-about.png".
 # SCREENSHOT_DISPLAY=N runs the virtual X server on display :N instead of the first free one.
 #
 # --desktop runs a real session on display :N with a window manager (openbox) and photographs
@@ -46,10 +47,14 @@ bash "$here/scripts/settings-file.sh" "$prefix"
 # A few files so the lists are not empty.
 mkdir -p "$prefix/drive_c/docs" "$prefix/drive_c/backup"
 for f in letter.txt report.doc budget.xls; do echo "sample" > "$prefix/drive_c/docs/$f"; done
-# Archives in the root of C:, where "ZIP => EXE" and "Zelkora" open.
+# An archive in the root of C:, where "ZIP => EXE" and "Zelkora" open and which "View ZIP file"
+# lists (the backup panel's destination is c:\ at start), and a self-extractor made of it.
 if command -v zip >/dev/null; then
-    (cd "$prefix/drive_c/docs" && zip -q -X ../docs.zip letter.txt report.doc budget.xls)
+    mkdir -p "$prefix/drive_c/docs/notes"
+    echo "read me" > "$prefix/drive_c/docs/notes/readme"
+    (cd "$prefix/drive_c/docs" && zip -q -X -r ../docs.zip letter.txt report.doc budget.xls notes)
     cat /usr/bin/unzipsfx "$prefix/drive_c/docs.zip" > "$prefix/drive_c/docs.exe" 2>/dev/null || true
+    export TOLVANE_SCREENSHOT_ZIP=docs.zip
 fi
 
 if [[ -z "$desktop" ]]; then
@@ -63,6 +68,8 @@ if [[ -z "$desktop" ]]; then
     echo "start-up picture: ${out%.png}-startup.png"
     echo "restore panels:   ${out%.png}-zip.png, -lzh.png, -arj.png"
     echo "tool windows:     ${out%.png}-editor.png, -editor-save.png, -systeminfo.png, -about.png"
+    echo "file manager:     ${out%.png}-filemanager.png"
+    echo "View ZIP file:    ${out%.png}-viewzip.png"
     exit 0
 fi
 

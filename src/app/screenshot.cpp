@@ -9,6 +9,10 @@
 #include "archtools/comment_editor.h"
 #include "archtools/comment_editor_files.h"
 #include "core/systemtexts.h"
+#include "controls/formbase.h"
+#include "filemgr/file_manager.h"
+#include "filemgr/zip_viewer.h"
+#include "mainwin/backup_panel.h"
 #include "mainwin/main_window.h"
 #include "mainwin/startuppicture.h"
 #include "sysinfo/about_box.h"
@@ -24,8 +28,7 @@ bool save(QWidget* w, const QString& file) {
     return ok;
 }
 
-QString beside(const QString& file, const char* suffix) {
-    const QFileInfo fi(file);
+QString beside(const QFileInfo& fi, const char* suffix) {
     return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') +
            QLatin1String(suffix) + QStringLiteral(".png");
 }
@@ -47,17 +50,37 @@ bool saveToolWindows(const QString& file) {
     archtools::comment* editor = archtools::OpenCommentEditor();
     editor->Text1->setPlainText(QStringLiteral("Weekly backup of the sources\nTaken on Friday\n"));
     QApplication::processEvents();
-    bool ok = save(editor, beside(file, "editor"));
+    bool ok = save(editor, beside(QFileInfo(file), "editor"));
     {
         archtools::Save2 saveDialog(editor);
         saveDialog.show();
         QApplication::processEvents();
-        ok &= save(&saveDialog, beside(file, "editor-save"));
+        ok &= save(&saveDialog, beside(QFileInfo(file), "editor-save"));
     }
     editor->hide();
 
-    ok &= photographFilled<sysinfo::Form27>(beside(file, "systeminfo"));
-    ok &= photographFilled<sysinfo::OmForm2>(beside(file, "about"));
+    ok &= photographFilled<sysinfo::Form27>(beside(QFileInfo(file), "systeminfo"));
+    ok &= photographFilled<sysinfo::OmForm2>(beside(QFileInfo(file), "about"));
+    return ok;
+}
+
+// The file manager on the backup panel's destination (<file>-filemanager.png), and "View ZIP
+// file" on the archive the backup panel names, if there is one (<file>-viewzip.png).
+bool saveFileManagerAndViewer(mainwin::Form1& main, const QFileInfo& fi) {
+    main.openFileManager();
+    QApplication::processEvents();
+    auto* fm = controls::instance<filemgr::Form12>();
+    bool ok = fm->isVisible() && save(fm, beside(fi, "filemanager"));
+    fm->exitFileManager();
+    QApplication::processEvents();
+    if (!qEnvironmentVariable("TOLVANE_SCREENSHOT_ZIP").isEmpty()) {
+        main.backupPanel()->Text2->setText(qEnvironmentVariable("TOLVANE_SCREENSHOT_ZIP"));
+        main.viewZipFile();
+        QApplication::processEvents();
+        auto* z = controls::instance<filemgr::Form24>();
+        ok &= z->isVisible() && save(z, beside(fi, "viewzip"));
+        z->okClicked();
+    }
     return ok;
 }
 
@@ -87,6 +110,7 @@ void scheduleScreenshotIfAsked(mainwin::Form1& main) {
             }
             main.menuBackup();
             ok &= saveToolWindows(file);
+            ok &= saveFileManagerAndViewer(main, fi);
             QApplication::exit(ok ? 0 : 1);
         });
     });

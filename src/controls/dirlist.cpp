@@ -116,7 +116,8 @@ bool DirListBox::setPath(const QString& dosPath) {
 
 bool DirListBox::open(const QString& canonicalPath, const std::vector<std::string>& components) {
     std::vector<plat::DirEntry> entries;
-    const plat::DosError err = plat::listDirectory(canonicalPath.toStdString(), &entries);
+    const plat::DosError err =
+        plat::listDirectory(canonicalPath.toStdString(), &entries, plat::ListWhat::Subdirectories);
     if (err != plat::DosError::None) {
         lastError_ = err;
         return false;

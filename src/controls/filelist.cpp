@@ -27,7 +27,7 @@ std::vector<std::string> splitPatterns(const QString& pattern) {
 
 bool isListedFile(const plat::DirEntry& e) {
     using plat::Attr;
-    return !plat::has(e.attrs, Attr::Directory) && !plat::has(e.attrs, Attr::Volume) &&
+    return !e.special && !plat::has(e.attrs, Attr::Directory) && !plat::has(e.attrs, Attr::Volume) &&
            !plat::has(e.attrs, Attr::Hidden) && !plat::has(e.attrs, Attr::System);
 }
 
@@ -77,6 +77,11 @@ QString FileListBox::fullPath(int index) const {
     return QString::fromStdString(plat::dosJoin(path_.toStdString(), files_[shown_[std::size_t(index)]].host));
 }
 
+std::int64_t FileListBox::fileSize(int index) const {
+    if (index < 0 || index >= int(shown_.size())) return 0;
+    return files_[shown_[std::size_t(index)]].size;
+}
+
 QString FileListBox::fileName() const { return listIndex() >= 0 ? list(listIndex()) : QString(); }
 
 namespace {
@@ -90,6 +95,11 @@ std::optional<std::pair<long long, long>> directoryStamp(const QString& dosPath)
 }
 
 }  // namespace
+
+bool FileListBox::unchangedOnDisk() const {
+    const auto stamp = directoryStamp(path_);
+    return stamp && stamp_ && *stamp == *stamp_ && path_ == cachedPath_ && stamp_->first + 2 < readAt_;
+}
 
 bool FileListBox::load(const QString& dosPath, bool keepOnFailure, bool mayReuse) {
     const auto stamp = directoryStamp(dosPath);
@@ -111,7 +121,7 @@ bool FileListBox::load(const QString& dosPath, bool keepOnFailure, bool mayReuse
             for (plat::DirEntry& e : entries)
                 if (isListedFile(e)) {
                     QString lower = QString::fromStdString(e.name).toLower();
-                    files_.push_back({std::move(e.name), std::move(lower)});
+                    files_.push_back({std::move(e.name), std::move(lower), e.size});
                 }
             // The platform lists in case-insensitive order already; sort only if it did not.
             auto less = [](const File& a, const File& b) { return a.lower < b.lower; };

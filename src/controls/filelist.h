@@ -5,6 +5,7 @@
 // Entries are shown in lower case (the comparisons of the windows expect it); the name as the
 // host stores it is kept beside every entry (hostName, fullPath), and DOS path resolution is
 // case-insensitive, so directory + "\" + list(i) opens the file as well.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,6 +45,13 @@ public:
     QString list(int index) const { return rowText(index); }      // lower case
     QString hostName(int index) const;                             // as stored on disk
     QString fullPath(int index) const;                             // path + "\" + host name
+    // Length in bytes as the directory was read (the selection totals add these up without
+    // asking the disk again); 0 for an index out of range.
+    std::int64_t fileSize(int index) const;
+    // True while the directory on disk provably holds the entries read (its modification
+    // time is the one seen when it was read, and that time lies well before the reading): no
+    // file of the list has gone or been renamed since.
+    bool unchangedOnDisk() const;
 
     int listIndex() const { return currentRow(); }
     void setListIndex(int index) { setCurrentRow(index); }
@@ -73,6 +81,7 @@ private:
     struct File {
         std::string host;   // name as stored
         QString lower;      // name as shown
+        std::int64_t size = 0;
     };
     QString path_;
     QString pattern_ = QStringLiteral("*.*");

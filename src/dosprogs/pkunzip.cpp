@@ -252,9 +252,21 @@ std::vector<fs::path> neededVolumes(const fs::path& archive) {
     return v;
 }
 
+// zipinfo says "Empty zipfile." (code 1) for an archive without members; that line is no
+// member. The archive's own central directory decides.
+bool emptyArchive(const fs::path& archive, const MemberList& ml) {
+    if (ml.code != 1 || ml.names.size() != 1 || ml.names[0] != "Empty zipfile.") return false;
+    const ZipFacts facts = readZipFacts(archive);
+    return facts.hasEndRecord && facts.centralRead && facts.entries.empty();
+}
+
 int writeMemberList(const fs::path& archive, const std::string& listDos) {
     MemberList ml = listMembers(archive.string());
     if (ml.code < 0) return pkunzipcode::BadCommand;
+    if (emptyArchive(archive, ml)) {
+        std::cout << "No files found in archive.\n";
+        return pkunzipcode::NothingDone;
+    }
     int code = pkunzipCodeFor(ml.code, true, false);
     HostPath lf = toHost(listDos);
     if (!lf.parentExists() || !writeLinesCrLf(lf.path, ml.names)) {

@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
 #include <QUrl>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "dosmain.h"
@@ -27,7 +32,55 @@ bool haveDisplay() {
     return (x && *x) || (w && *w);
 }
 
+std::string firstBytes(const fs::path& file, std::size_t n) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(n, '\0');
+    in.read(head.data(), std::streamsize(n));
+    head.resize(std::size_t(in.gcount()));
+    return head;
+}
+
+// The file's text in a read-only window: the viewer of files that must not be opened by the
+// desktop.
+int showTextWindow(int argc, char** argv, const fs::path& file, const char* programName) {
+    if (!haveDisplay()) {
+        tellFailure(programName, "No display: the file cannot be shown.");
+        return 1;
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    QApplication app(argc, argv);
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        tellFailure(programName, "Cannot read " + file.string() + ".");
+        return 1;
+    }
+    QPlainTextEdit view;
+    view.setReadOnly(true);
+    view.setWindowTitle(QString::fromStdString(file.filename().string()) + " - " + programName);
+    view.setPlainText(QString::fromLocal8Bit(f.read(8 * 1024 * 1024)));
+    view.resize(800, 600);
+    view.showMaximized();
+    return app.exec();
+}
+
 }  // namespace
+
+bool mustShowAsText(const fs::path& file) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".desktop") return true;
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return true;
+    const std::string head = firstBytes(file, 4);
+    return head.rfind("#!", 0) == 0 || head.rfind("\x7F" "ELF", 0) == 0 || head.rfind("MZ", 0) == 0;
+}
+
+bool isBinaryHelpFile(const fs::path& file) {
+    const std::string head = firstBytes(file, 4096);
+    return head.rfind(std::string("\x3F\x5F\x03\x00", 4), 0) == 0 ||
+           head.find('\0') != std::string::npos;
+}
 
 std::string windowsFileArgument(std::string_view tail) {
     std::string s(tail);
@@ -90,6 +143,7 @@ int runOpener(int argc, char** argv, const char* programName) {
         tellFailure(programName, "Cannot find file " + file + ".");
         return 1;
     }
+    if (mustShowAsText(hp.path)) return showTextWindow(argc, argv, hp.path, programName);
     ToolCall c;
     c.program = "xdg-open";
     c.args = {hp.path.string()};
@@ -112,6 +166,11 @@ int runWinhelp(int argc, char** argv) {
     std::error_code ec;
     if (file.empty() || !hp.exists() || !fs::is_regular_file(hp.path, ec)) {
         tellFailure("winhelp.exe", "Cannot find the help file " + file + ".");
+        return 1;
+    }
+    if (isBinaryHelpFile(hp.path)) {
+        tellFailure("winhelp.exe", file + " is a help file of the old binary Windows kind. "
+                                   "This help program shows HTML help files only.");
         return 1;
     }
     if (!haveDisplay()) {

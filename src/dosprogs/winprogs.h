@@ -22,6 +22,15 @@ std::vector<std::string> terminalCommand(const std::string& shell);
 // Tells the user about a failure: stderr, plus a message box when a display is there.
 void tellFailure(const std::string& program, const std::string& text);
 
+// Viewing never executes: a desktop entry (.desktop), a script ("#!"), a program (ELF, MZ) or
+// any file with an execute bit is shown as text in a window of our own instead of being handed
+// to xdg-open (which would start a desktop entry or a script).
+bool mustShowAsText(const std::filesystem::path& file);
+
+// A help file this help program cannot show: the binary Windows help format (and any file with
+// a NUL byte near its start). Our help files are HTML.
+bool isBinaryHelpFile(const std::filesystem::path& file);
+
 int runCommandCom(int argc, char** argv);
 int runOpener(int argc, char** argv, const char* programName);   // notepad, pbrush, mplayer
 int runWinhelp(int argc, char** argv);

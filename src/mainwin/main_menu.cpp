@@ -1,7 +1,7 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
 //
-// Entries whose windows belong to later parts of the program (file manager, search, the ZIP
-// viewer) are in place and greyed out until those windows exist.
+// Entries whose windows belong to later parts of the program (search) are in place and greyed
+// out until those windows exist.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,9 +75,11 @@ void Form1::buildMenu() {
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
     // Windows that come with later parts of the program.
-    for (QAction* a : {mnufilemanager, mnusearch, mnuviewzip})
+    for (QAction* a : {mnusearch})
         a->setEnabled(false);
 
+    connect(mnufilemanager, &QAction::triggered, this, &Form1::openFileManager);
+    connect(mnuviewzip, &QAction::triggered, this, &Form1::viewZipFile);
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
     connect(mnueditor, &QAction::triggered, this, &Form1::startEditor);
     connect(mnuconfiguration, &QAction::triggered, this, &Form1::openConfiguration);

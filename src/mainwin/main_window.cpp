@@ -27,13 +27,6 @@ using namespace controls;
 
 using namespace layout;
 
-namespace {
-
-// A button whose window is not part of this program yet: shown, greyed out.
-void greyed(CommandButton* b) { b->setEnabled(false); }
-
-}  // namespace
-
 Form1& form1() { return *controls::instance<Form1>(); }
 
 Form1::Form1() {
@@ -79,7 +72,7 @@ void Form1::buildTopControls() {
 
     Command9 = make<CommandButton>(b, "Command9", QStringLiteral("T&olvane FileManager"), 262, 58,
                                    253, 28);
-    greyed(Command9);   // the file manager window comes with the file manager
+    connect(Command9, &QPushButton::clicked, this, &Form1::openFileManager);
 
     Command10 = make<CommandButton>(b, "Command10", QString(), 0, 0, 10, 10);
     Command10->setEnabled(false);

@@ -16,6 +16,7 @@
 //   restore_panel.cpp         the three restore panels (RestorePanel, one layout each)
 //   archive_tool_hosts.cpp    what the panels hand to the archive tools, the restore panels'
 //                             "&Advanced"
+//   file_manager_entry.cpp    opening the file manager and "&View ZIP file"
 #include <QHash>
 #include <QString>
 #include <array>
@@ -93,6 +94,10 @@ public:
     void startEditor();                       // "&Editor"
     void openConfiguration();                 // "&Configuration"
     void updateMenuStates();                  // the entries that follow the settings
+
+    // ---- the file manager and the archive viewer (file_manager_entry.cpp) ------------------
+    void openFileManager();                   // "T&olvane FileManager", "Tolvane &File Manager"
+    void viewZipFile();                       // "&View ZIP file"
 
     // ---- help line (help_line.cpp) ----------------------------------------------------
     // The text the help line shows for the mouse over `w`; false when `w` leaves it unchanged.

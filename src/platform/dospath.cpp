@@ -215,6 +215,22 @@ Resolved DosWorld::resolve(std::string_view dosPath) const {
             cur /= *match;
             continue;
         }
+        // DOS reads "README." as README: a last name ending in dots that is not there is
+        // looked for without them.
+        if (last && parts[i].back() == '.') {
+            std::string bare = parts[i];
+            while (!bare.empty() && bare.back() == '.') bare.pop_back();
+            if (!bare.empty()) {
+                if (entryExists(cur / bare)) {
+                    r.host = cur / bare;
+                    return r;
+                }
+                if (auto match = findNoCase(cur, bare)) {
+                    r.host = cur / *match;
+                    return r;
+                }
+            }
+        }
         r.error = last ? DosError::FileNotFound : DosError::PathNotFound;
         for (std::size_t j = i; j < parts.size(); ++j) cur /= parts[j];
         r.host = cur;

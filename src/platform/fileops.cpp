@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "casefold.h"
 #include "dospath.h"
@@ -71,13 +74,14 @@ bool parseDosAttrib(const char* data, std::size_t len, std::uint32_t* out) {
     return true;
 }
 
-std::uint8_t xattrBits(const fs::path& host) {
+std::uint8_t xattrBits(const char* host) {
     char buf[256];
-    ssize_t n = ::getxattr(host.c_str(), kDosAttribXattr, buf, sizeof buf);
+    ssize_t n = ::getxattr(host, kDosAttribXattr, buf, sizeof buf);
     std::uint32_t v = 0;
     if (n > 0 && parseDosAttrib(buf, std::size_t(n), &v)) return std::uint8_t(v & kKeptInXattr);
     return 0;
 }
+std::uint8_t xattrBits(const fs::path& host) { return xattrBits(host.c_str()); }
 
 Attr hostAttributes(const fs::path& host, const struct stat& st) {
     std::uint8_t bits = 0;
@@ -363,54 +367,129 @@ std::int64_t freeBytes(char drive) {
     return std::int64_t(sv.f_bavail) * std::int64_t(sv.f_frsize);
 }
 
-DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out) {
+namespace {
+
+struct NameAndType {
+    std::string name;
+    unsigned char type;   // d_type (DT_UNKNOWN when the file system does not say)
+};
+
+// The facts of one entry: one fstatat and, off FAT, one getxattr. False when the entry has
+// gone between reading the directory and now.
+bool describeEntry(int dfd, const std::string& dirHost, bool fat, NameAndType& raw, DirEntry* entry,
+                   std::string& host) {
+    const char* cname = raw.name.c_str();
+    struct stat st;
+    if (::fstatat(dfd, cname, &st, 0) != 0 && ::fstatat(dfd, cname, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    host.assign(dirHost).append(1, '/').append(raw.name);   // one buffer per thread
+    std::uint8_t bits = 0;
+    std::uint32_t fatBits = 0;
+    if (fat && fatGet(host, &fatBits)) {
+        bits = std::uint8_t(fatBits & 0x27);
+    } else {
+        bits = xattrBits(host.c_str());
+        if (!(st.st_mode & S_IWUSR)) bits |= 0x01;
+    }
+    if (S_ISDIR(st.st_mode)) bits |= 0x10;
+    if (cname[0] == '.') bits |= 0x02;
+    entry->name = std::move(raw.name);
+    entry->attrs = Attr(bits);
+    entry->size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
+    entry->mtime = std::int64_t(st.st_mtime);
+    entry->special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+    return true;
+}
+
+std::string lowerName(const std::string& name) {
+    std::string low = name;
+    for (auto& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return low;
+}
+
+struct Keyed {
+    std::string low;     // the name in lower case
+    std::size_t index;   // of its entry
+};
+
+// Above this many entries the facts are gathered by several threads: the per-entry system
+// calls, not the reading of the directory, are what a large directory costs.
+constexpr std::size_t kParallelFrom = 4096;
+
+// Runs work(from, to) over [0, n) on `threads` threads (the calling one when 1).
+template <class Work>
+void inParallel(std::size_t n, std::size_t threads, Work work) {
+    if (threads <= 1) {
+        work(std::size_t(0), n);
+        return;
+    }
+    std::vector<std::thread> pool;
+    const std::size_t chunk = (n + threads - 1) / threads;
+    for (std::size_t t = 0; t < threads; ++t) {
+        const std::size_t from = t * chunk, to = std::min(n, from + chunk);
+        if (from < to) pool.emplace_back(work, from, to);
+    }
+    for (std::thread& th : pool) th.join();
+}
+
+// The facts of every entry, in case-insensitive order (ties by the stored name). Each thread
+// describes its share and sorts it; the sorted shares are merged.
+void describeAndSort(int dfd, const std::string& dirHost, bool fat, std::vector<NameAndType>& raw,
+                     std::vector<DirEntry>* out) {
+    const std::size_t n = raw.size();
+    std::vector<DirEntry> entries(n);
+    std::vector<Keyed> keys(n);
+    std::vector<char> keep(n, 0);
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = n < kParallelFrom ? 1 : std::min<std::size_t>(hw, 16);
+    const std::size_t chunk = threads <= 1 ? std::max<std::size_t>(n, 1) : (n + threads - 1) / threads;
+    auto less = [&entries](const Keyed& a, const Keyed& b) {
+        return a.low != b.low ? a.low < b.low : entries[a.index].name < entries[b.index].name;
+    };
+    inParallel(n, threads, [&](std::size_t from, std::size_t to) {
+        std::string host;
+        for (std::size_t i = from; i < to; ++i) {
+            keep[i] = describeEntry(dfd, dirHost, fat, raw[i], &entries[i], host) ? 1 : 0;
+            keys[i] = {keep[i] ? lowerName(entries[i].name) : std::string(), i};
+        }
+        std::sort(keys.begin() + std::ptrdiff_t(from), keys.begin() + std::ptrdiff_t(to), less);
+    });
+    for (std::size_t width = chunk; width < n; width *= 2)
+        for (std::size_t from = 0; from + width < n; from += 2 * width)
+            std::inplace_merge(keys.begin() + std::ptrdiff_t(from),
+                               keys.begin() + std::ptrdiff_t(from + width),
+                               keys.begin() + std::ptrdiff_t(std::min(n, from + 2 * width)), less);
+    out->reserve(n);
+    for (const Keyed& k : keys)
+        if (keep[k.index]) out->push_back(std::move(entries[k.index]));
+}
+
+}  // namespace
+
+DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out, ListWhat what) {
     out->clear();
     Resolved r = resolvePath(dosDir);
     if (!r.ok()) return r.error == DosError::FileNotFound ? DosError::PathNotFound : r.error;
     DIR* d = ::opendir(r.host.c_str());
     if (!d) return errno == ENOTDIR ? DosError::PathNotFound : dosErrorFromErrno(errno);
     const int dfd = ::dirfd(d);
-    // One file-system check for the whole directory; the per-entry work is one fstatat and,
-    // off FAT, one getxattr.
-    const bool fat = onFat(r.host);
-    std::vector<std::pair<std::string, std::size_t>> keys;   // lower-case name, index
+    std::vector<NameAndType> raw;
     while (dirent* e = ::readdir(d)) {
         const char* cname = e->d_name;
         if ((cname[0] == '.' && (cname[1] == 0 || (cname[1] == '.' && cname[2] == 0))) ||
             std::strchr(cname, '\\'))
             continue;
-        struct stat st;
-        if (::fstatat(dfd, cname, &st, 0) != 0 && ::fstatat(dfd, cname, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        // The subdirectories alone: the file system's entry type tells most entries apart
+        // without asking for their facts (a link or an unknown type is looked at).
+        if (what == ListWhat::Subdirectories && e->d_type != DT_DIR && e->d_type != DT_LNK &&
+            e->d_type != DT_UNKNOWN)
             continue;
-        DirEntry entry;
-        entry.name = cname;
-        fs::path host = r.host / entry.name;
-        std::uint8_t bits = 0;
-        std::uint32_t fatBits = 0;
-        if (fat && fatGet(host, &fatBits)) {
-            bits = std::uint8_t(fatBits & 0x27);
-        } else {
-            bits = xattrBits(host);
-            if (!(st.st_mode & S_IWUSR)) bits |= 0x01;
-        }
-        if (S_ISDIR(st.st_mode)) bits |= 0x10;
-        if (cname[0] == '.') bits |= 0x02;
-        entry.attrs = Attr(bits);
-        entry.size = S_ISDIR(st.st_mode) ? 0 : std::int64_t(st.st_size);
-        entry.mtime = std::int64_t(st.st_mtime);
-        std::string low = entry.name;
-        for (auto& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
-        keys.emplace_back(std::move(low), out->size());
-        out->push_back(std::move(entry));
+        raw.push_back({cname, e->d_type});
     }
+    describeAndSort(dfd, r.host.string(), onFat(r.host), raw, out);
     ::closedir(d);
-    std::sort(keys.begin(), keys.end(), [out](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : (*out)[a.second].name < (*out)[b.second].name;
-    });
-    std::vector<DirEntry> sorted;
-    sorted.reserve(out->size());
-    for (const auto& k : keys) sorted.push_back(std::move((*out)[k.second]));
-    *out = std::move(sorted);
+    if (what == ListWhat::Subdirectories)
+        std::erase_if(*out, [](const DirEntry& e) { return !has(e.attrs, Attr::Directory); });
     return DosError::None;
 }
 

@@ -57,9 +57,15 @@ struct DirEntry {
     Attr attrs = Attr::None;
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // seconds since the epoch
+    bool special = false;    // a FIFO, socket or device (never a file a list offers: opening
+                             // a FIFO waits for a writer)
 };
-// Entries of a DOS directory (no "." / ".."; names holding "\" left out).
-DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out);
+// Entries of a DOS directory (no "." / ".."; names holding "\" left out), in case-insensitive
+// order. Subdirectories: only the directories (and links to them), found by the entry types the
+// file system gives, so that a directory of many files costs little to the directory list.
+enum class ListWhat { Everything, Subdirectories };
+DosError listDirectory(std::string_view dosDir, std::vector<DirEntry>* out,
+                       ListWhat what = ListWhat::Everything);
 
 // DOS wildcard match ("*", "?"; "*.*" also matches names without a dot), case-insensitive.
 bool dosWildcardMatch(std::string_view pattern, std::string_view name);

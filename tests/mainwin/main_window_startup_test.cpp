@@ -294,7 +294,7 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
         bool enabled;
     };
     const Entry entries[] = {
-        {f->mnufilemanager, "Tolvane &File Manager", QKeySequence(Qt::Key_F2), false},
+        {f->mnufilemanager, "Tolvane &File Manager", QKeySequence(Qt::Key_F2), true},
         {f->mnusearch, "File&Search", QKeySequence(Qt::CTRL | Qt::Key_S), false},
         {f->mnudosshell, "&DosShell", QKeySequence(Qt::CTRL | Qt::Key_D), true},
         {f->mnueditor, "&Editor", QKeySequence(Qt::Key_F4), true},
@@ -304,7 +304,7 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
         {f->mnuzip, "&ZIP", QKeySequence(Qt::Key_F6), true},
         {f->mnulzh, "&LZH", QKeySequence(Qt::Key_F7), true},
         {f->mnuarj, "&ARJ", QKeySequence(Qt::Key_F8), true},
-        {f->mnuviewzip, "&View ZIP file", QKeySequence(Qt::Key_F3), false},
+        {f->mnuviewzip, "&View ZIP file", QKeySequence(Qt::Key_F3), true},
         {f->mnuzip2exe, "ZIP <=> &EXE", QKeySequence(), true},
         {f->mnuzipfix, "&Zelkora", QKeySequence(), true},
         {f->mnureread, "Re-read current drives", QKeySequence(Qt::CTRL | Qt::Key_R), true},

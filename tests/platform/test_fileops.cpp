@@ -167,6 +167,64 @@ TEST_F(FileOps, ListingLeavesOutNamesDosCannotSay) {
     EXPECT_EQ(plat::listDirectory("c:\\nodir", &entries), DosError::PathNotFound);
 }
 
+TEST_F(FileOps, ALastNameEndingInDotsIsFoundWithoutThem) {
+    prefix.writeFile("drive_c/Data/README", "plain");
+    prefix.writeFile("drive_c/Data/kept.", "dot");
+    struct Case { const char* dos; const char* host; };
+    for (const Case c : {Case{.dos = "c:\\data\\readme.", .host = "README"},
+                         Case{.dos = "c:\\data\\README..", .host = "README"},
+                         Case{.dos = "c:\\data\\kept.", .host = "kept."},   // as it is, when there
+                         Case{.dos = "c:\\data\\file.txt.", .host = "File.TXT"}}) {
+        const plat::Resolved r = plat::DosWorld::instance().resolve(c.dos);
+        ASSERT_TRUE(r.ok()) << c.dos;
+        EXPECT_EQ(r.host.filename().string(), c.host) << c.dos;
+    }
+    EXPECT_TRUE(plat::fileExists("c:\\data\\readme."));
+    EXPECT_FALSE(plat::DosWorld::instance().resolve("c:\\data\\none.").ok());
+    EXPECT_FALSE(plat::DosWorld::instance().resolve("c:\\readme.\\x").ok());   // last names only
+}
+
+TEST_F(FileOps, LargeListingsKeepOrderFactsAndKinds) {
+    // Enough entries to be read by several threads; mixed case so that the order is not the
+    // order of creation.
+    const fs::path big = host("big");
+    fs::create_directories(big / "Sub B");
+    fs::create_directories(big / "sub a");
+    fs::create_directory_symlink(big / "sub a", big / "Link");
+    std::vector<std::string> files;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = (i % 2 ? "F" : "f") + std::to_string(7919 * i % 6000) + ".Txt";
+        std::ofstream(big / name) << std::string(std::size_t(i % 7), 'x');
+        files.push_back(name);
+    }
+    ASSERT_EQ(::mkfifo((big / "pipe").c_str(), 0600), 0);
+    const bool xattrs = userXattrsWork(big / files[0]);
+    if (xattrs) ASSERT_EQ(plat::setAttributes("c:\\big\\" + files[0], Attr::Hidden), DosError::None);
+
+    std::vector<plat::DirEntry> all;
+    ASSERT_EQ(plat::listDirectory("c:\\big", &all), DosError::None);
+    ASSERT_EQ(all.size(), files.size() + 4);
+    auto lower = [](std::string t) {
+        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE(lower(all[i - 1].name), lower(all[i].name)) << i;
+    for (const plat::DirEntry& e : all) {
+        if (e.name == "pipe") EXPECT_TRUE(e.special);
+        else EXPECT_FALSE(e.special) << e.name;
+        if (e.name == files[0]) EXPECT_EQ(plat::has(e.attrs, Attr::Hidden), xattrs);
+        if (e.name == files[5]) EXPECT_EQ(e.size, 5);
+    }
+
+    // The directory list's listing: the directories and the link to one, nothing else.
+    std::vector<plat::DirEntry> dirs;
+    ASSERT_EQ(plat::listDirectory("c:\\big", &dirs, plat::ListWhat::Subdirectories), DosError::None);
+    std::vector<std::string> names;
+    for (const auto& e : dirs) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Link", "sub a", "Sub B"}));
+}
+
 TEST(DosWildcard, MatchesAsDosDoes) {
     struct Case {
         const char* pattern;
