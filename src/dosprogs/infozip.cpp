@@ -1,5 +1,8 @@
 #include "infozip.h"
 
+#include "dosargs.h"
+#include "toolreports.h"
+
 namespace dosprogs {
 
 namespace {
@@ -9,7 +12,7 @@ const char* kUtf8Locale = "LC_ALL=C.UTF-8";
 }  // namespace
 
 std::optional<std::string> passwordOptionValue(const std::string& password) {
-    if (password.find_first_of("\"\r\n") != std::string::npos) return std::nullopt;
+    if (passwordRefusal(password, password)) return std::nullopt;
     return "-P \"" + password + "\"";
 }
 
@@ -72,15 +75,7 @@ MemberList listMembers(const std::string& archive) {
     ToolResult r = runTool(c);
     if (!r.started || !r.exited) return ml;
     ml.code = r.code;
-    std::size_t i = 0;
-    while (i < r.output.size()) {
-        std::size_t nl = r.output.find('\n', i);
-        if (nl == std::string::npos) nl = r.output.size();
-        std::string line = r.output.substr(i, nl - i);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) ml.names.push_back(line);
-        i = nl + 1;
-    }
+    ml.names = zipinfoNames(r.output);
     return ml;
 }
 
