@@ -225,6 +225,7 @@ bool joinVolumeSet(const fs::path& last, const fs::path& out) {
     c.input = ToolCall::Input::Text;
     c.inputText = "q\nq\nq\n";
     c.timeoutSeconds = 3600;
+    c.tempDir = out.parent_path().string();
     return runTool(c).ok();
 }
 

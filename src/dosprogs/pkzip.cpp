@@ -237,6 +237,7 @@ int runDelete(const PkzipRequest& req, const HostPath& arch) {
     bool haveMode = ::stat(arch.path.c_str(), &before) == 0;
     std::cout << "Deleting " << names.size() << " file(s) from " << req.archive << "\n";
     ToolCall c = zipCall({"-d", "-nw", arch.path.string(), "-@"});
+    c.tempDir = arch.path.parent_path().string();   // zip's temporary file lies beside the archive
     c.input = ToolCall::Input::Text;
     c.inputText = joinNames(names);
     ToolResult r;
@@ -510,9 +511,12 @@ int Backup::writeOwn() {
 int Backup::writeWithZip() {
     std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
+    // zip makes its temporary file in the "-b" directory, else beside the archive.
+    std::string zipTemp = made_.parent_path().string();
     if (fs::path t = tempDirOnArchiveDisk(); !t.empty()) {
         opts.push_back("-b");
         opts.push_back(t.string());
+        zipTemp = t.string();
     }
     if (staging_) {
         opts.push_back("-s");
@@ -527,6 +531,7 @@ int Backup::writeWithZip() {
         args.push_back(made_.string());
         ToolCall c = zipCall(args, password_);
         c.cwd = g.base;
+        c.tempDir = zipTemp;
         c.input = ToolCall::Input::Text;
         c.inputText = joinNames(g.names);
         ToolResult r = runTool(c);
