@@ -104,21 +104,10 @@ PkzipRequest parsePkzip(std::string_view tail) {
             pos.push_back(i);
             continue;
         }
-        std::vector<Switch> sws = parseSwitchWord(t, pkzipSwitches());
-        bool hadPassword = false;
-        for (const auto& sw : sws) {
-            if (!applySwitch(sw, &req) && req.error.empty())
-                req.error = std::string("Unknown switch: -") + sw.letter + sw.value;
-            if (sw.letter == 's') hadPassword = true;
-        }
-        if (!hadPassword) continue;
         // A password with blanks arrives in pieces.
-        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, kPasswordPieces);
-        if (taken.refusal) {
-            req.error = *taken.refusal;
+        if (!applySwitchWord(tail, tok, &i, pkzipSwitches(), [&](const Switch& sw) { return applySwitch(sw, &req); },
+                             's', &kPasswordPieces, &req.password, &req.error))
             return req;
-        }
-        i += taken.pieces;
     }
     if (pos.empty()) {
         if (req.error.empty()) req.error = "No archive named.";
