@@ -12,27 +12,14 @@ using namespace zipfmt;
 
 namespace {
 
-// The extra field without its Zip64 part; the Zip64 values fill the fields marked as too large.
-std::string takeZip64(const std::string& extra, CentralEntry* e) {
+// The extra field without its Zip64 block (the writer writes its own).
+std::string withoutZip64(std::string_view extra) {
     std::string rest;
     forEachExtraBlock(extra, [&](std::uint16_t id, std::string_view data) {
-        if (id != 0x0001) {
-            put16(rest, id);
-            put16(rest, std::uint32_t(data.size()));
-            rest += data;
-            return;
-        }
-        const auto* q = reinterpret_cast<const unsigned char*>(data.data());
-        std::size_t left = data.size();
-        auto take = [&](std::uint64_t* v) {
-            if (*v != k32 || left < 8) return;
-            *v = le64(q);
-            q += 8;
-            left -= 8;
-        };
-        take(&e->usize);
-        take(&e->csize);
-        take(&e->offset);
+        if (id == 0x0001) return;
+        put16(rest, id);
+        put16(rest, std::uint32_t(data.size()));
+        rest += data;
     });
     return rest;
 }
@@ -79,7 +66,8 @@ bool readCentralEntries(const std::string& cd, std::uint64_t entries, std::uint6
         CentralEntry ce;
         const auto next = readCentralHeader(cd, i, &ce);
         if (!next || *next > cd.size()) return false;
-        ce.extra = takeZip64(ce.extra, &ce);
+        readZip64Values(&ce);
+        ce.extra = withoutZip64(ce.extra);
         ce.offset += shift;
         if (ce.offset >= cdStart) return false;
         out->push_back(std::move(ce));

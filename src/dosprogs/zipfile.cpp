@@ -18,6 +18,20 @@ std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t
     return found;
 }
 
+void readZip64Values(CentralEntry* e) {
+    forEachExtraBlock(e->extra, [&](std::uint16_t id, std::string_view data) {
+        if (id != 0x0001) return;
+        const auto* q = reinterpret_cast<const unsigned char*>(data.data());
+        std::size_t left = data.size();
+        for (std::uint64_t* v : {&e->usize, &e->csize, &e->offset}) {
+            if (*v != zipfmt::k32 || left < 8) continue;
+            *v = le64(q);
+            q += 8;
+            left -= 8;
+        }
+    });
+}
+
 std::optional<std::size_t> readCentralHeader(std::string_view cd, std::size_t at, CentralEntry* out) {
     if (at + 46 > cd.size()) return std::nullopt;
     const auto* h = reinterpret_cast<const unsigned char*>(cd.data() + at);
@@ -158,6 +172,7 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
         CentralEntry ce;
         const auto next = readCentralHeader(cdText, p, &ce);
         if (!next) return f;
+        readZip64Values(&ce);
         ZipEntry z;
         z.name = std::move(ce.name);
         z.flags = ce.flags;
@@ -167,10 +182,6 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
         z.size = ce.usize;
         z.externalAttributes = ce.externalAttr;
         z.extra = std::move(ce.extra);
-        if (z.size == 0xFFFFFFFFu) {   // the real size comes first in the Zip64 extra field
-            auto zip64 = extraBlock(z.extra, 0x0001);
-            if (zip64 && zip64->size() >= 8) z.size = le64(reinterpret_cast<const unsigned char*>(zip64->data()));
-        }
         f.entries.push_back(std::move(z));
         p = *next;
     }

@@ -68,6 +68,10 @@ struct CentralEntry {
     std::string name, extra, comment;
 };
 
+// Fills the fields the header marks as too large (0xFFFFFFFF: usize, csize, offset, in that
+// order) from the Zip64 block of its extra field.
+void readZip64Values(CentralEntry* e);
+
 // Reads the central header at `at` of a central directory. Nothing when no header starts
 // there or its name and extra field do not fit; else the position just after the header's
 // comment (beyond the end of `cd` when the comment is cut short; the comment holds what there is).
