@@ -18,7 +18,6 @@ namespace dosprogs {
 
 namespace {
 
-
 std::uint16_t withMark(std::uint16_t flags, bool mark) {
     return mark ? std::uint16_t(flags | zipfmt::kFlagUtf8) : std::uint16_t(flags & ~zipfmt::kFlagUtf8);
 }
