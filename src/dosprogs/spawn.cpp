@@ -75,6 +75,7 @@ std::set<std::string> namesIn(const std::string& dir) {
 }
 
 // The files in `dir` that process `pid` holds open for writing and that are not in `before`.
+// The process may end meanwhile: then what could be read is all there is.
 std::vector<std::string> filesWrittenIn(pid_t pid, const std::string& dir, const std::set<std::string>& before) {
     namespace fs = std::filesystem;
     std::vector<std::string> out;
@@ -82,16 +83,23 @@ std::vector<std::string> filesWrittenIn(pid_t pid, const std::string& dir, const
     const fs::path where = fs::weakly_canonical(dir, ec);
     if (ec) return out;
     const fs::path proc = fs::path("/proc") / std::to_string(pid);
-    for (const auto& fd : fs::directory_iterator(proc / "fd", ec)) {
-        const fs::path file = fs::read_symlink(fd.path(), ec);
-        if (ec || file.parent_path() != where || before.count(file.filename().string())) continue;
-        std::ifstream info(proc / "fdinfo" / fd.path().filename());
+    DIR* fds = ::opendir((proc / "fd").c_str());
+    if (!fds) return out;
+    while (dirent* e = ::readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        const fs::path file = fs::read_symlink(proc / "fd" / e->d_name, ec);
+        const std::string name = file.filename().string();
+        if (ec || file.parent_path() != where || before.count(name) ||
+            name.ends_with(" (deleted)"))
+            continue;
+        std::ifstream info(proc / "fdinfo" / e->d_name);
         std::string key;
         unsigned long flags = 0;
         while (info >> key)
             if (key == "flags:" && (info >> std::oct >> flags)) break;
         if ((flags & O_ACCMODE) != O_RDONLY) out.push_back(file.string());
     }
+    ::closedir(fds);
     return out;
 }
 
