@@ -1,7 +1,6 @@
 #include "pkzip.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
