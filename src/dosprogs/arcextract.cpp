@@ -32,24 +32,14 @@ ExtractRequest parseExtractLine(std::string_view tail, const std::vector<std::st
             pos.push_back(i);
             continue;
         }
-        bool hadPassword = false;
-        for (const auto& sw : parseSwitchWord(t, switches)) {
-            if (sw.letter == 'g') {
-                req.password = sw.value;
-                hadPassword = true;
-            } else if (sw.letter == 'u') {
-                req.newer = true;
-            } else {
-                req.unknownSwitches.push_back(std::string("-") + sw.letter + sw.value);
-            }
-        }
-        if (!hadPassword) continue;
-        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, PasswordPieces{startsPath});
-        if (taken.refusal) {
-            req.error = *taken.refusal;
-            return req;
-        }
-        i += taken.pieces;
+        static const PasswordPieces pieces{startsPath};
+        auto apply = [&](const Switch& sw) {
+            if (sw.letter == 'g') req.password = sw.value;
+            else if (sw.letter == 'u') req.newer = true;
+            else req.unknownSwitches.push_back(std::string("-") + sw.letter + sw.value);
+            return true;
+        };
+        if (!applySwitchWord(tail, tok, &i, switches, apply, 'g', &pieces, &req.password, &req.error)) return req;
     }
     // Switches written behind the archive (ARJ allows them anywhere).
     std::vector<std::size_t> plain;

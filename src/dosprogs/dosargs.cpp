@@ -100,6 +100,25 @@ PasswordTaken takePasswordPieces(std::string_view line, const std::vector<Token>
     return out;
 }
 
+bool applySwitchWord(std::string_view line, const std::vector<Token>& tokens, std::size_t* at,
+                     const std::vector<SwitchSpec>& table, const std::function<bool(const Switch&)>& apply,
+                     char passwordLetter, const PasswordPieces* pieces, std::optional<std::string>* password,
+                     std::string* error) {
+    bool hadPassword = false;
+    for (const auto& sw : parseSwitchWord(tokens[*at].text, table)) {
+        if (!apply(sw) && error->empty()) *error = std::string("Unknown switch: -") + sw.letter + sw.value;
+        if (sw.letter == passwordLetter) hadPassword = true;
+    }
+    if (!hadPassword || !pieces || !*password) return true;
+    PasswordTaken taken = takePasswordPieces(line, tokens, *at, &**password, *pieces);
+    if (taken.refusal) {
+        *error = *taken.refusal;
+        return false;
+    }
+    *at += taken.pieces;
+    return true;
+}
+
 bool isSwitchWord(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 bool hasDrivePrefix(std::string_view text) {

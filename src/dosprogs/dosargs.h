@@ -89,6 +89,17 @@ struct SwitchSpec {
 // Letters compare case-sensitively first, then case-insensitively.
 std::vector<Switch> parseSwitchWord(std::string_view arg, const std::vector<SwitchSpec>& table);
 
+// Applies the switch word tokens[*at] one switch at a time through `apply`. `apply` returns
+// false for a switch the program does not have; the first such one is named in *error
+// ("Unknown switch: -x"). When the word holds the password switch (`passwordLetter`, whose
+// value `apply` keeps in *password) and `pieces` is given, the pieces behind it are added
+// (takePasswordPieces) and *at moves past them. False when the password cannot be used: *error
+// then says why, and the parse ends there.
+bool applySwitchWord(std::string_view line, const std::vector<Token>& tokens, std::size_t* at,
+                     const std::vector<SwitchSpec>& table, const std::function<bool(const Switch&)>& apply,
+                     char passwordLetter, const PasswordPieces* pieces, std::optional<std::string>* password,
+                     std::string* error);
+
 // True for an argument that is a switch word ("-x..."); a lone "-" is not one.
 bool isSwitchWord(std::string_view arg);
 

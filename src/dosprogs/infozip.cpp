@@ -1,53 +1,54 @@
 #include "infozip.h"
 
+#include "dosargs.h"
+#include "toolreports.h"
+
 namespace dosprogs {
 
 namespace {
 
 const char* kUtf8Locale = "LC_ALL=C.UTF-8";
 
+// One of Info-ZIP's tools in a session of its own, with UTF-8 names, the entries `setEnv`
+// added to its environment and the names `unsetEnv` taken out of it.
+ToolCall infoZipCall(const char* program, std::vector<std::string> args, std::vector<std::string> setEnv,
+                     std::vector<std::string> unsetEnv) {
+    ToolCall c;
+    c.program = program;
+    c.args = std::move(args);
+    c.setEnv = {kUtf8Locale};
+    c.setEnv.insert(c.setEnv.end(), setEnv.begin(), setEnv.end());
+    c.unsetEnv = std::move(unsetEnv);
+    c.newSession = true;
+    return c;
+}
+
+// The option variable's entry: always set by us, so that a user's own cannot change what the
+// tool does here; it holds the password when there is one.
+std::string optionEntry(const char* name, const std::string& password) {
+    std::string opt;
+    if (!password.empty()) opt = passwordOptionValue(password).value_or("");
+    return std::string(name) + "=" + opt;
+}
+
 }  // namespace
 
 std::optional<std::string> passwordOptionValue(const std::string& password) {
-    if (password.find_first_of("\"\r\n") != std::string::npos) return std::nullopt;
+    if (passwordRefusal(password, password)) return std::nullopt;
     return "-P \"" + password + "\"";
 }
 
 ToolCall zipCall(std::vector<std::string> args, const std::string& password) {
-    ToolCall c;
-    c.program = "zip";
-    c.args = std::move(args);
-    c.setEnv = {kUtf8Locale};
-    // ZIPOPT is always set by us: a user's own ZIPOPT must not change what zip does here.
-    std::string opt;
-    if (!password.empty()) opt = passwordOptionValue(password).value_or("");
-    c.setEnv.push_back("ZIPOPT=" + opt);
-    c.unsetEnv = {"ZIP"};
-    c.newSession = true;
-    return c;
+    return infoZipCall("zip", std::move(args), {optionEntry("ZIPOPT", password)}, {"ZIP"});
 }
 
 ToolCall unzipCall(std::vector<std::string> args, const std::string& password) {
-    ToolCall c;
-    c.program = "unzip";
-    c.args = std::move(args);
-    c.setEnv = {kUtf8Locale};
-    std::string opt;
-    if (!password.empty()) opt = passwordOptionValue(password).value_or("");
-    c.setEnv.push_back("UNZIP=" + opt);
-    c.unsetEnv = {"UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"};
-    c.newSession = true;
-    return c;
+    return infoZipCall("unzip", std::move(args), {optionEntry("UNZIP", password)},
+                       {"UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"});
 }
 
 ToolCall zipinfoCall(std::vector<std::string> args) {
-    ToolCall c;
-    c.program = "zipinfo";
-    c.args = std::move(args);
-    c.setEnv = {kUtf8Locale, "ZIPINFO=", "UNZIP="};
-    c.unsetEnv = {"ZIPINFOOPT", "UNZIPOPT"};
-    c.newSession = true;
-    return c;
+    return infoZipCall("zipinfo", std::move(args), {"ZIPINFO=", "UNZIP="}, {"ZIPINFOOPT", "UNZIPOPT"});
 }
 
 std::string unzipLiteral(const std::string& name) {
@@ -72,15 +73,7 @@ MemberList listMembers(const std::string& archive) {
     ToolResult r = runTool(c);
     if (!r.started || !r.exited) return ml;
     ml.code = r.code;
-    std::size_t i = 0;
-    while (i < r.output.size()) {
-        std::size_t nl = r.output.find('\n', i);
-        if (nl == std::string::npos) nl = r.output.size();
-        std::string line = r.output.substr(i, nl - i);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) ml.names.push_back(line);
-        i = nl + 1;
-    }
+    ml.names = zipinfoNames(r.output);
     return ml;
 }
 

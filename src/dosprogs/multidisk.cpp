@@ -30,27 +30,13 @@ constexpr int kAnswerSeconds = 600;
 constexpr std::int64_t kHeaderBytes = 256;
 constexpr std::int64_t kEndBytes = 64 * 1024;
 
-std::int64_t freeBytes(const fs::path& dir) {
-    struct statvfs v {};
-    if (::statvfs(dir.c_str(), &v) != 0) return -1;
-    return std::int64_t(v.f_bavail) * std::int64_t(v.f_frsize);
-}
-
 double now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void writeText(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += std::size_t(n);
-    }
-}
+void writeText(int fd, const std::string& s) { writeAll(fd, s.data(), s.size()); }
 
 struct Fd {
     int fd = -1;
@@ -80,13 +66,11 @@ int copyVolume(const fs::path& from, const fs::path& to) {
             break;
         }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n && err == 0;) {
-            ssize_t w = ::write(out.fd, buf.data() + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) err = errno;
-            else done += w;
+        errno = 0;
+        if (!writeAll(out.fd, buf.data(), std::size_t(n))) {
+            err = errno != 0 ? errno : EIO;
+            break;
         }
-        if (err) break;
     }
     if (err == 0 && ::fsync(out.fd) != 0) err = errno;
     if (::close(out.fd) != 0 && err == 0) err = errno;
@@ -109,6 +93,12 @@ int putVolume(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+std::int64_t freeBytesAt(const fs::path& dir) {
+    struct statvfs v {};
+    if (::statvfs(dir.c_str(), &v) != 0) return -1;
+    return std::int64_t(v.f_bavail) * std::int64_t(v.f_frsize);
+}
 
 std::vector<fs::path> splitVolumes(const fs::path& last) {
     std::vector<fs::path> v;
@@ -197,7 +187,7 @@ PlaceResult placeVolumes(const std::vector<fs::path>& staged, const fs::path& ta
         for (;;) {
             std::error_code ec;
             std::int64_t size = std::int64_t(fs::file_size(vol, ec));
-            std::int64_t room = freeBytes(targetDir);
+            std::int64_t room = freeBytesAt(targetDir);
             struct stat st {};
             std::string problem;
             PlaceResult why = PlaceResult::Done;
@@ -235,6 +225,7 @@ bool joinVolumeSet(const fs::path& last, const fs::path& out) {
     c.input = ToolCall::Input::Text;
     c.inputText = "q\nq\nq\n";
     c.timeoutSeconds = 3600;
+    c.tempDir = out.parent_path().string();
     return runTool(c).ok();
 }
 

@@ -21,6 +21,9 @@ namespace dosprogs {
 // name.z01 ... name.zNN (as many as exist), then name.zip itself.
 std::vector<std::filesystem::path> splitVolumes(const std::filesystem::path& last);
 
+// The bytes free for us on the file system that holds `dir`; -1 when that cannot be told.
+std::int64_t freeBytesAt(const std::filesystem::path& dir);
+
 // Space an archive of these input files can take at most: stored data plus headers.
 std::int64_t archiveSizeBound(const std::vector<std::int64_t>& fileSizes,
                               const std::vector<std::size_t>& nameLengths);

@@ -79,19 +79,10 @@ PkunzipRequest parsePkunzip(std::string_view tail) {
             else pos.push_back(i);
             continue;
         }
-        bool hadPassword = false;
-        for (const auto& sw : parseSwitchWord(t, pkunzipSwitches())) {
-            if (!applySwitch(sw, &req) && req.error.empty())
-                req.error = std::string("Unknown switch: -") + sw.letter + sw.value;
-            if (sw.letter == 's') hadPassword = true;
-        }
-        if (!hadPassword || !pos.empty()) continue;
-        PasswordTaken taken = takePasswordPieces(tail, tok, i, &*req.password, kPasswordPieces);
-        if (taken.refusal) {
-            req.error = *taken.refusal;
+        // The password's pieces stand before the archive.
+        if (!applySwitchWord(tail, tok, &i, pkunzipSwitches(), [&](const Switch& sw) { return applySwitch(sw, &req); },
+                             's', pos.empty() ? &kPasswordPieces : nullptr, &req.password, &req.error))
             return req;
-        }
-        i += taken.pieces;
     }
     if (pos.empty()) {
         if (req.error.empty()) req.error = "No archive named.";

@@ -1,7 +1,6 @@
 #include "pkzip.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
+#include "standin.h"
 #include "stdinput.h"
 #include "zipfile.h"
 #include "utf8flag.h"
@@ -54,10 +54,14 @@ const std::vector<SwitchSpec>& pkzipSwitches() {
     return t;
 }
 
-// An argument that begins a new path: "c:...", "\...", "/...", "@list".
-bool startsPath(const std::string& t) {
-    return hasDrivePrefix(t) || (!t.empty() && (t[0] == '\\' || t[0] == '/' || t[0] == '@'));
-}
+// An argument that begins a new path or names a list file: "c:...", "\...", "/...", "@list".
+bool startsSpec(std::string_view t) { return startsPath(t) || isListFileArgument(t); }
+
+// PKZIP's password pieces always leave the archive and one file specification behind them.
+const PasswordPieces kPasswordPieces{startsSpec, false, 2};
+
+const StandIn kPkzip = {.banner = "PKZIP", .interruptCode = pkzipcode::Interrupted,
+                        .badCommand = pkzipcode::BadCommand};
 
 // Applies one switch; returns false for a switch PKZIP does not have.
 bool applySwitch(const Switch& sw, PkzipRequest* req) {
@@ -99,40 +103,10 @@ PkzipRequest parsePkzip(std::string_view tail) {
             pos.push_back(i);
             continue;
         }
-        std::vector<Switch> sws = parseSwitchWord(t, pkzipSwitches());
-        bool hadPassword = false;
-        for (const auto& sw : sws) {
-            if (!applySwitch(sw, &req) && req.error.empty())
-                req.error = std::string("Unknown switch: -") + sw.letter + sw.value;
-            if (sw.letter == 's') hadPassword = true;
-        }
-        if (!hadPassword) continue;
-        // A password with blanks arrives in pieces: the arguments right behind it that are
-        // no switch, up to where the archive begins.
-        std::size_t j = i + 1;
-        std::vector<std::size_t> run;
-        while (j < tok.size() && !isSwitchWord(tok[j].text)) run.push_back(j++);
-        std::size_t take = 0;
-        if (j < tok.size()) {
-            take = run.size();
-        } else {
-            take = run.size() > 2 ? run.size() - 2 : 0;
-            for (std::size_t k = 0; k < run.size(); ++k)
-                if (startsPath(tok[run[k]].text)) {
-                    take = std::min(take, k);
-                    break;
-                }
-        }
-        for (std::size_t k = 0; k < take; ++k) {
-            std::size_t at = run[k];
-            *req.password += std::string(tail.substr(tok[at - 1].end, tok[at].begin - tok[at - 1].end));
-            *req.password += tok[at].text;
-        }
-        if (auto why = passwordRefusal(*req.password, rawTokens(tail, tok, i, i + take + 1))) {
-            req.error = *why;
+        // A password with blanks arrives in pieces.
+        if (!applySwitchWord(tail, tok, &i, pkzipSwitches(), [&](const Switch& sw) { return applySwitch(sw, &req); },
+                             's', &kPasswordPieces, &req.password, &req.error))
             return req;
-        }
-        i += take;
     }
     if (pos.empty()) {
         if (req.error.empty()) req.error = "No archive named.";
@@ -143,7 +117,7 @@ PkzipRequest parsePkzip(std::string_view tail) {
     std::size_t archEnd = 0;
     if (!endsWithNoCase(tok[pos[0]].text, ".zip"))
         for (std::size_t k = 1; k + 1 < pos.size(); ++k) {
-            if (startsPath(tok[pos[k]].text)) break;
+            if (startsSpec(tok[pos[k]].text)) break;
             if (endsWithNoCase(tok[pos[k]].text, ".zip")) {
                 archEnd = k;
                 break;
@@ -153,7 +127,7 @@ PkzipRequest parsePkzip(std::string_view tail) {
     // The specifications: a new one begins at each argument that starts a path.
     for (std::size_t k = archEnd + 1; k < pos.size(); ++k) {
         const Token& t = tok[pos[k]];
-        if (req.specs.empty() || startsPath(t.text)) {
+        if (req.specs.empty() || startsSpec(t.text)) {
             req.specs.push_back(t.text);
         } else {
             const Token& prev = tok[pos[k - 1]];
@@ -201,12 +175,6 @@ std::string joinNames(const std::vector<std::string>& names) {
     std::string s;
     for (const auto& n : names) s += n + "\n";
     return s;
-}
-
-std::int64_t freeBytesAt(const fs::path& dir) {
-    struct statvfs v {};
-    if (::statvfs(dir.c_str(), &v) != 0) return -1;
-    return std::int64_t(v.f_bavail) * std::int64_t(v.f_frsize);
 }
 
 HostPath archivePath(const std::string& dos) {
@@ -257,6 +225,7 @@ int runDelete(const PkzipRequest& req, const HostPath& arch) {
     bool haveMode = ::stat(arch.path.c_str(), &before) == 0;
     std::cout << "Deleting " << names.size() << " file(s) from " << req.archive << "\n";
     ToolCall c = zipCall({"-d", "-nw", arch.path.string(), "-@"});
+    c.tempDir = arch.path.parent_path().string();   // zip's temporary file lies beside the archive
     c.input = ToolCall::Input::Text;
     c.inputText = joinNames(names);
     ToolResult r;
@@ -530,9 +499,12 @@ int Backup::writeOwn() {
 int Backup::writeWithZip() {
     std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
+    // zip makes its temporary file in the "-b" directory, else beside the archive.
+    std::string zipTemp = made_.parent_path().string();
     if (fs::path t = tempDirOnArchiveDisk(); !t.empty()) {
         opts.push_back("-b");
         opts.push_back(t.string());
+        zipTemp = t.string();
     }
     if (staging_) {
         opts.push_back("-s");
@@ -547,6 +519,7 @@ int Backup::writeWithZip() {
         args.push_back(made_.string());
         ToolCall c = zipCall(args, password_);
         c.cwd = g.base;
+        c.tempDir = zipTemp;
         c.input = ToolCall::Input::Text;
         c.inputText = joinNames(g.names);
         ToolResult r = runTool(c);
@@ -690,17 +663,9 @@ int Backup::run() {
 }  // namespace
 
 int runPkzip(std::string_view tail) {
-    setInterruptExitCode(pkzipcode::Interrupted);
     PkzipRequest req = parsePkzip(tail);
-    std::cout << "PKZIP\n";
-    if (!req.error.empty()) {
-        std::cout << req.error << "\n";
-        return pkzipcode::BadCommand;
-    }
-    if (req.password && !req.password->empty() && !passwordOptionValue(*req.password)) {
-        std::cout << "A password holding a double quote cannot be used.\n";
-        return pkzipcode::BadCommand;
-    }
+    announce(kPkzip);
+    if (auto refused = refuseRequest(kPkzip, req.error, req.password)) return *refused;
     if (req.remove) return runDelete(req, archivePath(req.archive));
     return Backup(req).run();
 }

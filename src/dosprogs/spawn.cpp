@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
 extern char** environ;
 
@@ -58,6 +62,45 @@ void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// The names in a directory now.
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) names.insert(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+// The files in `dir` that process `pid` holds open for writing and that are not in `before`.
+// The process may end meanwhile: then what could be read is all there is.
+std::vector<std::string> filesWrittenIn(pid_t pid, const std::string& dir, const std::set<std::string>& before) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    const fs::path where = fs::weakly_canonical(dir, ec);
+    if (ec) return out;
+    const fs::path proc = fs::path("/proc") / std::to_string(pid);
+    DIR* fds = ::opendir((proc / "fd").c_str());
+    if (!fds) return out;
+    while (dirent* e = ::readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        const fs::path file = fs::read_symlink(proc / "fd" / e->d_name, ec);
+        const std::string name = file.filename().string();
+        if (ec || file.parent_path() != where || before.count(name) ||
+            name.ends_with(" (deleted)"))
+            continue;
+        std::ifstream info(proc / "fdinfo" / e->d_name);
+        std::string key;
+        unsigned long flags = 0;
+        while (info >> key)
+            if (key == "flags:" && (info >> std::oct >> flags)) break;
+        if ((flags & O_ACCMODE) != O_RDONLY) out.push_back(file.string());
+    }
+    ::closedir(fds);
+    return out;
 }
 
 }  // namespace
@@ -190,6 +233,8 @@ struct Running {
     bool ended = false;         // it has ended (pidfd readable)
     int status = 0;
     ToolResult* res = nullptr;
+    std::set<std::string> tempBefore{};   // the names in call.tempDir when it started
+    std::vector<std::string> tempLeft{};  // its temporary files when it had to be killed
 
     void signalTool(int sig) const {
         if (call.input != ToolCall::Input::Inherit || call.newSession) ::kill(-pid, sig);
@@ -276,6 +321,7 @@ struct Running {
             endTool(now);
         }
         if (killAt > 0 && now >= killAt) {
+            if (!call.tempDir.empty() && pid > 0) tempLeft = filesWrittenIn(pid, call.tempDir, tempBefore);
             signalTool(SIGKILL);
             killAt = now + 3600;
         }
@@ -317,6 +363,9 @@ ToolResult runTool(const ToolCall& call) {
     }
     if (capture) ::fcntl(outPipe[0], F_SETPIPE_SZ, kPipeBytes);
 
+    // What lies in its temporary directory before it starts is never taken for its own.
+    std::set<std::string> tempBefore;
+    if (!call.tempDir.empty()) tempBefore = namesIn(call.tempDir);
     std::fflush(nullptr);
     std::cout.flush();
     const pid_t parent = ::getpid();
@@ -348,6 +397,7 @@ ToolResult runTool(const ToolCall& call) {
 
     Running run{call, pid};
     run.res = &res;
+    run.tempBefore = std::move(tempBefore);
     run.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     run.in = inPipe[1];
     run.out = outPipe[0];
@@ -357,6 +407,7 @@ ToolResult runTool(const ToolCall& call) {
     if (call.timeoutSeconds > 0) run.deadline = nowSeconds() + call.timeoutSeconds;
     while (!run.ended) run.pass();
     if (run.pid > 0) run.reap();   // without a pidfd the last pass has reaped it already
+    for (const auto& f : run.tempLeft) ::unlink(f.c_str());
     run.drain();
     closeFd(run.in);
     if (run.pidfd >= 0) ::close(run.pidfd);

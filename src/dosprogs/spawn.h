@@ -31,6 +31,12 @@ struct ToolCall {
 
     bool newSession = false;             // setsid(): no controlling terminal
     int timeoutSeconds = 0;              // 0 = wait as long as it runs
+
+    // The directory the tool makes its temporary files in ("" = none). A tool that has to be
+    // killed (it did not end in time after Ctrl-C or its time-out) cannot remove them itself:
+    // the files it holds open for writing there, that were not there when it started, are
+    // removed after its death.
+    std::string tempDir;
 };
 
 struct ToolResult {

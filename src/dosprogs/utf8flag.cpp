@@ -18,23 +18,8 @@ namespace dosprogs {
 
 namespace {
 
-constexpr std::uint16_t kUtf8Flag = 0x0800;
-
-// The local header offset of a central entry (from its Zip64 extra field when it is too big).
-std::uint64_t localOffset(const unsigned char* e, std::size_t nameLen, std::size_t extraLen) {
-    std::uint64_t off = le32(e + 42);
-    if (off != 0xFFFFFFFF) return off;
-    auto zip64 = extraBlock({reinterpret_cast<const char*>(e + 46 + nameLen), extraLen}, 0x0001);
-    // The sizes come first, each only when its header field is full.
-    std::size_t skip = 0;
-    if (le32(e + 24) == 0xFFFFFFFF) skip += 8;
-    if (le32(e + 20) == 0xFFFFFFFF) skip += 8;
-    if (zip64 && skip + 8 <= zip64->size()) return le64(reinterpret_cast<const unsigned char*>(zip64->data()) + skip);
-    return off;
-}
-
 std::uint16_t withMark(std::uint16_t flags, bool mark) {
-    return mark ? std::uint16_t(flags | kUtf8Flag) : std::uint16_t(flags & ~kUtf8Flag);
+    return mark ? std::uint16_t(flags | zipfmt::kFlagUtf8) : std::uint16_t(flags & ~zipfmt::kFlagUtf8);
 }
 
 bool writeFlags(int fd, std::uint64_t at, std::uint16_t flags) {
@@ -73,27 +58,24 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
         errno = 0;
         return fail();
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(dir.data());
     int marked = 0;
-    for (std::size_t i = 0; i + 46 <= dir.size() && le32(b + i) == 0x02014b50;) {
-        const unsigned char* e = b + i;
-        std::size_t nameLen = le16(e + 28), extraLen = le16(e + 30), commentLen = le16(e + 32);
-        if (i + 46 + nameLen + extraLen + commentLen > dir.size()) break;
-        auto flags = le16(e + 8);
-        std::string_view name(dir.data() + i + 46, nameLen);
-        if (bool(flags & kUtf8Flag) != mark && isNonAsciiUtf8(name)) {
+    CentralEntry e;
+    for (std::size_t i = 0;;) {
+        const auto next = readCentralHeader(dir, i, &e);
+        if (!next || *next > dir.size()) break;
+        if (bool(e.flags & zipfmt::kFlagUtf8) != mark && isNonAsciiUtf8(e.name)) {
             // The local header first: a break between the two leaves the central directory,
             // which readers go by, as it was.
-            std::uint64_t local = localOffset(e, nameLen, extraLen);
+            readZip64Values(&e);
             std::string lh;
-            if (readExactlyAt(fd, local, 30, &lh) && le32(reinterpret_cast<const unsigned char*>(lh.data())) == 0x04034b50) {
+            if (readExactlyAt(fd, e.offset, 30, &lh) && le32(reinterpret_cast<const unsigned char*>(lh.data())) == zipfmt::kLocalSig) {
                 auto lflags = le16(reinterpret_cast<const unsigned char*>(lh.data()) + 6);
-                if (!writeFlags(fd, local + 6, withMark(lflags, mark))) return fail();
+                if (!writeFlags(fd, e.offset + 6, withMark(lflags, mark))) return fail();
             }
-            if (!writeFlags(fd, c.centralOffset + i + 8, withMark(flags, mark))) return fail();
+            if (!writeFlags(fd, c.centralOffset + i + 8, withMark(e.flags, mark))) return fail();
             ++marked;
         }
-        i += 46 + nameLen + extraLen + commentLen;
+        i = *next;
     }
     if (marked > 0 && ::fsync(fd) != 0 && errno != EINVAL) return fail();
     if (::close(fd) != 0) return -1;

@@ -7,19 +7,53 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <span>
 
 namespace dosprogs {
 
 std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t id) {
-    const auto* x = reinterpret_cast<const unsigned char*>(extra.data());
-    for (std::size_t at = 0; at + 4 <= extra.size();) {
-        const std::size_t len = le16(x + at + 2);
-        if (at + 4 + len > extra.size()) break;
-        if (le16(x + at) == id) return extra.substr(at + 4, len);
-        at += 4 + len;
-    }
-    return std::nullopt;
+    std::optional<std::string_view> found;
+    forEachExtraBlock(extra, [&](std::uint16_t blockId, std::string_view data) {
+        if (!found && blockId == id) found = data;
+    });
+    return found;
+}
+
+void readZip64Values(CentralEntry* e) {
+    forEachExtraBlock(e->extra, [&](std::uint16_t id, std::string_view data) {
+        if (id != 0x0001) return;
+        const auto* q = reinterpret_cast<const unsigned char*>(data.data());
+        std::size_t left = data.size();
+        for (std::uint64_t* v : {&e->usize, &e->csize, &e->offset}) {
+            if (*v != zipfmt::k32 || left < 8) continue;
+            *v = le64(q);
+            q += 8;
+            left -= 8;
+        }
+    });
+}
+
+std::optional<std::size_t> readCentralHeader(std::string_view cd, std::size_t at, CentralEntry* out) {
+    if (at + 46 > cd.size()) return std::nullopt;
+    const auto* h = reinterpret_cast<const unsigned char*>(cd.data() + at);
+    if (le32(h) != zipfmt::kCentralSig) return std::nullopt;
+    const std::size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+    if (at + 46 + nameLen + extraLen > cd.size()) return std::nullopt;
+    CentralEntry& ce = *out;
+    ce.madeBy = le16(h + 4);
+    ce.needed = le16(h + 6);
+    ce.flags = le16(h + 8);
+    ce.method = le16(h + 10);
+    ce.dosTime = le32(h + 12);
+    ce.crc = le32(h + 16);
+    ce.csize = le32(h + 20);
+    ce.usize = le32(h + 24);
+    ce.internalAttr = le16(h + 36);
+    ce.externalAttr = le32(h + 38);
+    ce.offset = le32(h + 42);
+    ce.name.assign(cd.substr(at + 46, nameLen));
+    ce.extra.assign(cd.substr(at + 46 + nameLen, extraLen));
+    ce.comment.assign(cd.substr(at + 46 + nameLen + extraLen, commentLen));
+    return at + 46 + nameLen + extraLen + commentLen;
 }
 
 bool ZipFacts::anyEncrypted() const {
@@ -28,16 +62,22 @@ bool ZipFacts::anyEncrypted() const {
     return false;
 }
 
-bool readExactlyAt(int fd, std::uint64_t at, std::size_t n, std::string* out) {
-    out->resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, out->data() + got, n - got, off_t(at + got));
+bool preadAll(int fd, void* buf, std::size_t n, std::uint64_t at) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off_t(at));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
-        got += std::size_t(r);
+        p += r;
+        n -= std::size_t(r);
+        at += std::uint64_t(r);
     }
     return true;
+}
+
+bool readExactlyAt(int fd, std::uint64_t at, std::size_t n, std::string* out) {
+    out->resize(n);
+    return preadAll(fd, out->data(), n, at);
 }
 
 ZipEnd readZipEnd(int fd) {
@@ -45,17 +85,22 @@ ZipEnd readZipEnd(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 22) return z;
     const std::uint64_t size = std::uint64_t(st.st_size);
-    const std::uint64_t tail = std::min<std::uint64_t>(size, 22 + 65535);
+    // An end record with the longest comment, and the Zip64 locator just before it.
+    const std::uint64_t window = 22 + 65535;
+    const std::uint64_t tail = std::min<std::uint64_t>(size, window + 20);
     std::string text;
-    if (!readExactlyAt(fd, size - tail, std::size_t(tail), &text)) return z;
+    if (!readExactlyAt(fd, size - tail, std::size_t(tail), &text)) {
+        z.unreadable = true;
+        return z;
+    }
     const auto* buf = reinterpret_cast<const unsigned char*>(text.data());
     // The end record whose comment reaches exactly to the end of the file wins; else the last.
+    const std::int64_t lowest = tail > window ? std::int64_t(tail - window) : 0;
     std::int64_t found = -1, exact = -1;
-    for (std::int64_t i = std::int64_t(tail) - 22; i >= 0; --i) {
-        const unsigned char* p = buf + i;
-        if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
+    for (std::int64_t i = std::int64_t(tail) - 22; i >= lowest; --i) {
+        if (le32(buf + i) == zipfmt::kEndSig) {
             if (found < 0) found = i;
-            if (std::uint64_t(i) + 22 + le16(p + 20) == tail) {
+            if (std::uint64_t(i) + 22 + le16(buf + i + 20) == tail) {
                 exact = i;
                 break;
             }
@@ -65,24 +110,25 @@ ZipEnd readZipEnd(int fd) {
     if (at < 0) return z;
     const unsigned char* e = buf + at;
     z.found = true;
+    z.exact = exact >= 0;
     z.endOffset = size - tail + std::uint64_t(at);
     z.commentLength = le16(e + 20);
-    z.disk = le16(e + 4);
-    z.centralDisk = le16(e + 6);
+    z.comment = text.substr(std::size_t(at) + 22, z.commentLength);
+    z.endDisk = z.disk = le16(e + 4);
+    z.endCentralDisk = z.centralDisk = le16(e + 6);
     z.entryCount = le16(e + 10);
     z.centralSize = le32(e + 12);
     z.centralOffset = le32(e + 16);
     z.centralEnd = z.endOffset;
     // A Zip64 archive says 0xFFFF (or 0xFFFFFFFF) in the fields too small for it; the Zip64
     // end record, found through the locator just before, holds the real values.
-    if (at < 20) return z;
-    const unsigned char* loc = e - 20;
-    if (!(loc[0] == 'P' && loc[1] == 'K' && loc[2] == 6 && loc[3] == 7)) return z;
-    const std::uint64_t z64At = le64(loc + 8);
-    std::string rec;
-    if (!readExactlyAt(fd, z64At, 56, &rec)) return z;
-    const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
-    if (!(r[0] == 'P' && r[1] == 'K' && r[2] == 6 && r[3] == 6)) return z;
+    if (at < 20 || le32(e - 20) != zipfmt::kLocator64Sig) return z;
+    const std::uint64_t z64At = le64(e - 20 + 8);
+    unsigned char r[56];
+    if (!preadAll(fd, r, sizeof r, z64At) || le32(r) != zipfmt::kEnd64Sig) {
+        z.zip64Lost = true;
+        return z;
+    }
     z.zip64 = true;
     z.disk = le32(r + 16);
     z.centralDisk = le32(r + 20);
@@ -118,31 +164,26 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     if (cdStart < 0 || cdSize > (std::uint64_t(1) << 32)) return f;
     std::string cdText;
     if (!readExactlyAt(fd, std::uint64_t(cdStart), std::size_t(cdSize), &cdText)) return f;
-    const std::span<const unsigned char> cd(reinterpret_cast<const unsigned char*>(cdText.data()), cdText.size());
     std::size_t p = 0;
     // Some tools write the number of entries modulo 65536 without a Zip64 record: the
     // headers that follow in the central directory count as well.
-    auto moreHeaders = [&] { return p + 46 <= cd.size() && le32(cd.data() + p) == 0x02014b50u; };
+    auto moreHeaders = [&] { return p + 46 <= cdText.size() && le32(reinterpret_cast<const unsigned char*>(cdText.data() + p)) == zipfmt::kCentralSig; };
     for (std::uint64_t k = 0; k < count || moreHeaders(); ++k) {
-        if (!moreHeaders()) return f;
-        const unsigned char* h = cd.data() + p;
+        CentralEntry ce;
+        const auto next = readCentralHeader(cdText, p, &ce);
+        if (!next) return f;
+        readZip64Values(&ce);
         ZipEntry z;
-        z.flags = le16(h + 8);
-        z.method = le16(h + 10);
-        z.versionMadeBy = le16(h + 4);
-        z.crc = le32(h + 16);
-        z.size = le32(h + 24);
-        z.externalAttributes = le32(h + 38);
-        std::uint16_t nl = le16(h + 28), xl = le16(h + 30), cl = le16(h + 32);
-        if (p + 46 + nl + xl > cd.size()) return f;
-        z.name.assign(reinterpret_cast<const char*>(h + 46), nl);
-        z.extra.assign(reinterpret_cast<const char*>(h + 46 + nl), xl);
-        if (z.size == 0xFFFFFFFFu) {   // the real size comes first in the Zip64 extra field
-            auto zip64 = extraBlock(z.extra, 0x0001);
-            if (zip64 && zip64->size() >= 8) z.size = le64(reinterpret_cast<const unsigned char*>(zip64->data()));
-        }
+        z.name = std::move(ce.name);
+        z.flags = ce.flags;
+        z.method = ce.method;
+        z.versionMadeBy = ce.madeBy;
+        z.crc = ce.crc;
+        z.size = ce.usize;
+        z.externalAttributes = ce.externalAttr;
+        z.extra = std::move(ce.extra);
         f.entries.push_back(std::move(z));
-        p += 46 + nl + xl + cl;
+        p = *next;
     }
     f.centralRead = true;
     return f;

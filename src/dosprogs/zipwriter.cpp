@@ -21,7 +21,6 @@
 #include "zipcrypto.h"
 #include "zipdirectory.h"
 #include "utf8flag.h"
-#include "zipnames.h"
 
 namespace dosprogs {
 
@@ -636,8 +635,8 @@ bool Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
     CentralEntry ce = old.entries[i];
     const std::uint64_t from = ce.offset, span = copyEnd_[i] - from;
     unsigned char h[30];
-    if (span < sizeof h || !preadAll(oldFd, h, sizeof h, from) || get32(h) != kLocalSig ||
-        sizeof h + get16(h + 26) + get16(h + 28) + ce.csize > span)
+    if (span < sizeof h || !preadAll(oldFd, h, sizeof h, from) || le32(h) != kLocalSig ||
+        sizeof h + le16(h + 26) + le16(h + 28) + ce.csize > span)
         return false;
     ce.offset = out_->pos();
     out_->copyFrom(oldFd, from, span);

@@ -85,8 +85,10 @@ bool signalPending(pid_t pid, int sig) {
 
 // Ctrl-C while the stand-in's real tool works: the tool is held (SIGSTOP) so that it cannot
 // finish first, the stand-in gets SIGINT and passes it on, then the tool goes on and sees it.
-// Returns false when the tool was never seen working.
-bool interruptWhileWorking(pid_t tvndexin, const std::string& standIn, const std::string& tool) {
+// Returns false when the tool was never seen working. `holdAfter`: the tool stays held that
+// long after the signal reached it (longer than the stand-in's grace: it is killed held).
+bool interruptWhileWorking(pid_t tvndexin, const std::string& standIn, const std::string& tool,
+                           std::chrono::milliseconds holdAfter = {}) {
     pid_t prog = waitForChild(tvndexin, standIn, std::chrono::seconds(20));
     if (prog < 0) return false;
     pid_t worker = waitForChild(prog, tool, std::chrono::seconds(20));
@@ -96,6 +98,7 @@ bool interruptWhileWorking(pid_t tvndexin, const std::string& standIn, const std
     auto until = Clock::now() + std::chrono::seconds(10);
     while (!signalPending(worker, SIGINT) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(holdAfter);
     ::kill(worker, SIGCONT);
     return true;
 }
@@ -243,5 +246,32 @@ TEST_F(ViaTvndexin, CtrlCEndsArjWith256AndPkzipWith255) {
     EXPECT_EQ(o.result, "255");
     EXPECT_EQ(readFile(zip), before);
     EXPECT_EQ(filesBelow(prefix.driveC() / "bk"), (std::set<std::string>{"big.arj", "u.zip"}));
+    ::unsetenv("TOLVANE_PKZIP_ENGINE");
+}
+
+// A zip that cannot end by itself after Ctrl-C is killed; its temporary file goes with it,
+// whether it lies beside the archive or in the "-b" directory.
+TEST_F(ViaTvndexin, AZipKilledAfterCtrlCLeavesNoTemporaryFile) {
+    ::setenv("TOLVANE_PKZIP_ENGINE", "infozip", 1);
+    fs::path zip = prefix.driveC() / "bk" / "u.zip";
+    JobOutcome o = run(line("pkzip.exe", "- c:\\bk\\u.zip c:\\src\\a b.txt"));
+    ASSERT_EQ(o.result, "0");
+    const std::string before = readFile(zip);
+    writeFile(src / "big.bin", randomBytes(24u << 20, 12));
+    fs::create_directories(prefix.driveC() / "tmp");
+    writeFile(prefix.driveC() / "tmp" / "zikeep00", "not zip's");
+    for (const std::string tempSwitch : {"", "-bc:\\tmp "}) {
+        SCOPED_TRACE(tempSwitch);
+        bool seen = false;
+        o = run(line("pkzip.exe", "-ex " + tempSwitch + "c:\\bk\\u.zip c:\\src\\big.bin"), [&](pid_t tvn) {
+            seen = interruptWhileWorking(tvn, "pkzip", "zip", std::chrono::seconds(4));
+        });
+        ASSERT_TRUE(seen) << "zip was never seen working";
+        EXPECT_TRUE(o.ended);
+        EXPECT_EQ(o.result, "255");
+        EXPECT_EQ(readFile(zip), before);
+        EXPECT_EQ(filesBelow(prefix.driveC() / "bk"), (std::set<std::string>{"u.zip"}));
+        EXPECT_EQ(filesBelow(prefix.driveC() / "tmp"), (std::set<std::string>{"zikeep00"}));
+    }
     ::unsetenv("TOLVANE_PKZIP_ENGINE");
 }
