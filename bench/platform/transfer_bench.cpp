@@ -6,7 +6,7 @@
 //
 //   transfer_bench [directory on the file system to measure, default /tmp] [MB] [files]
 //
-// Each side runs twice and its better time counts; the outputs are removed between runs, the
+// Each side runs three times and its best time counts; the outputs are removed between runs, the
 // large file is read once beforehand so that both sides find it in the cache.
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,6 +76,14 @@ void writeFile(const fs::path& p, std::size_t bytes, char fill) {
     ::close(fd);
 }
 
+void readThrough(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 20);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+}
+
 // Copies or moves every file of `from` into `to` (DOS paths) through one transfer run.
 double transfer(const std::string& from, const std::string& to, const fs::path& hostFrom, bool move) {
     const auto t = Clock::now();
@@ -119,11 +127,11 @@ int main(int argc, char** argv) {
     std::printf("making one %zu MB file and %d files of 1 KB in %s ...\n", mb, files, root.c_str());
     writeFile(c / "big" / "big.bin", mb << 20, 'b');
     for (int i = 0; i < files; ++i) writeFile(c / "many" / ("file" + std::to_string(i) + ".txt"), 1024, 'm');
-    run({"cat", (c / "big" / "big.bin").string(), "/dev/null"});   // into the cache
+    readThrough(c / "big" / "big.bin");   // into the cache
 
     auto best = [](auto once, auto clean) {
         double t = 1e9;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             clean();
             t = std::min(t, once());
         }
