@@ -124,7 +124,6 @@ RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* coun
         const std::string name = n.toStdString();
         const plat::FileResult r =
             kind.move ? run.move(name, progress, askOverwrite) : run.copy(name, progress, askOverwrite);
-        p->Panel3D1->setFloodPercent(0);
         if (r.outcome != plat::Outcome::Done && r.outcome != plat::Outcome::SourceKept)
             core::G().copyFailed = 1;
         switch (r.outcome) {
@@ -147,10 +146,9 @@ RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* coun
         case plat::Outcome::SameFile:
             break;
         }
-        if (end == RunEnd::Ended) break;
-        QCoreApplication::processEvents();
-        if (p->cancelRequested()) break;
+        if (end == RunEnd::Ended || p->cancelRequested()) break;
     }
+    p->Panel3D1->setFloodPercent(0);
     p->hide();   // the destination dialog is enabled again
     if (end == RunEnd::Ended) showRunEnded(kind, *count);
     return end;
@@ -263,16 +261,21 @@ Form25::Form25() {
     centerForm();
 }
 
+void Form25::startRun() {
+    cancelRequested_ = false;
+    highest_ = 0;
+    clock_.start();
+    lastPaint_ = -1000;   // the first file shows at once
+}
+
 void Form25::showProgress(std::int64_t done, std::int64_t total) {
     const int percent = total > 0 ? int(std::min<std::int64_t>(100, done * 100 / total)) : 100;
     highest_ = std::max(highest_, percent);
-    if (percent != Panel3D1->floodPercent()) Panel3D1->setFloodPercent(percent);
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
-    if (lastEvents_ == 0 || clock.elapsed() - lastEvents_ >= 40) {
-        lastEvents_ = std::max<qint64>(1, clock.elapsed());
-        QCoreApplication::processEvents();
-    }
+    const qint64 now = clock_.elapsed();
+    if (now - lastPaint_ < 40) return;
+    lastPaint_ = now;
+    Panel3D1->setFloodPercent(percent);
+    QCoreApplication::processEvents();
 }
 
 void Form25::closeEvent(QCloseEvent* e) {

@@ -6,6 +6,7 @@
 // beside its target and put in place whole, source and target compared as files (device and
 // inode), not as texts. The first full, write-protected or vanished destination ends the run
 // with its message and the count so far; every other failure is reported for its file only.
+#include <QElapsedTimer>
 #include <cstdint>
 
 #include "controls/controls.h"
@@ -71,10 +72,11 @@ public:
     controls::Panel3D* Panel3D1;   // the percentage of the current file
     controls::CommandButton* Command1;   // "&Cancel"
 
-    void startRun() { cancelRequested_ = false; }
+    void startRun();
     bool cancelRequested() const { return cancelRequested_; }
-    // The bar from bytes done; repaints and lets the windows work only when the percentage
-    // changed and at most every few hundredths of a second, never once per block.
+    // The bar from bytes done. It repaints, and the windows get to handle what waits for them
+    // (a press of "&Cancel" among it), at most every few hundredths of a second: never once
+    // per block, nor once per file of a run of many small files.
     void showProgress(std::int64_t done, std::int64_t total);
     // The highest percentage the bar showed in this run (for the tests).
     int highestPercent() const { return highest_; }
@@ -86,7 +88,8 @@ protected:
 private:
     bool cancelRequested_ = false;
     int highest_ = 0;
-    qint64 lastEvents_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastPaint_ = 0;
 };
 
 // "&Copy files..." and "&Move files..." of the file manager.

@@ -482,8 +482,8 @@ TEST_F(FileOperations, RenamingNeverReplacesAndTakesTheFocusedOrFirstSelectedFil
     fm->Command9->click();
     auto* ren = controls::instance<Form22>();
     ASSERT_TRUE(ren->isVisible());
-    EXPECT_EQ(ren->Label1->caption(), fm->File1->listIndex() < 0 ? "c:\\data\\a.txt"
-                                                                  : core::WithBackslash(fm->Dir1->path()) + fm->File1->hostName(fm->File1->listIndex()));
+    ASSERT_EQ(fm->File1->listIndex(), -1);
+    EXPECT_EQ(ren->Label1->caption(), "c:\\data\\a.txt");
     struct Try { const char* name; const char* result; };
     for (const Try& t : {Try{"b.txt", "Illegal filename."}, Try{"B.TXT", "Illegal filename."},
                          Try{"a*b", "Illegal filename."}, Try{"", "Illegal filename."},

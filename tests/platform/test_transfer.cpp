@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <future>
 
 #include "platform/entry_ops.h"
+#include "platform/fileops.h"
+#include "platform/prefix.h"
 #include "platform/transfer.h"
 #include "support/temp_prefix.h"
 
@@ -110,6 +113,35 @@ TEST_F(Transfer, CopyFollowsALinkAndMoveTakesTheLinkItself) {
     EXPECT_EQ(run.move("link2.txt", {}, answer(true)).outcome, Outcome::Done);
     EXPECT_TRUE(fs::is_symlink(prefix.host("c:\\dst") / "link2.txt"));
     EXPECT_EQ(prefix.read("c:\\src\\real.txt"), "R");
+}
+
+TEST_F(Transfer, AttributesAFileSystemCannotKeepDoNotFailACompleteCopy) {
+    // ramfs keeps no extended attributes and has no nameless files.
+    const fs::path ram = prefix.root() / "ram";
+    fs::create_directories(ram);
+    if (::mount("ramfs", ram.c_str(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "no ramfs of our own (mounting needs root)";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{ram};
+    fs::create_directory_symlink(ram, plat::dosDevicesDir() / "r:");
+    prefix.write("c:\\src\\a.txt", "A");
+    prefix.write("c:\\src\\b.txt", "B");
+    ASSERT_EQ(setAttributes("c:\\src\\a.txt", Attr::Archive | Attr::System), DosError::None);
+    ASSERT_EQ(setAttributes("c:\\src\\b.txt", Attr::Archive), DosError::None);
+    TransferRun run;
+    ASSERT_EQ(run.open("c:\\src", "r:\\"), DosError::None);
+    EXPECT_FALSE(run.sameFileSystem());
+    EXPECT_EQ(run.copy("a.txt", {}, answer(true)).outcome, Outcome::Done);
+    EXPECT_EQ(run.move("b.txt", {}, answer(true)).outcome, Outcome::Done);
+    EXPECT_EQ(prefix.read("r:\\a.txt"), "A");
+    EXPECT_EQ(prefix.read("r:\\b.txt"), "B");
+    EXPECT_FALSE(prefix.exists("c:\\src\\b.txt"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ram)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));   // no file left beside them
 }
 
 TEST(DosNames, WhatDosCouldHold) {
