@@ -302,6 +302,7 @@ TEST_F(FileOperations, AFullDiskEndsTheRunOnceAndKeepsTheOldTarget) {
     if (mounted) mounts.push_back(full);
     linkDrive('f', full);
     std::ofstream(full / "big.bin") << "the old target";
+    prefix->write("c:\\data\\a.bin", std::string(1024, 'a'));   // fits
     prefix->write("c:\\data\\big.bin", std::string(600 * 1024, 'b'));
     for (const char* n : {"x1.bin", "x2.bin", "x3.bin"}) prefix->write(std::string("c:\\data\\") + n, std::string(600 * 1024, 'x'));
     rlimit old{};
@@ -312,16 +313,17 @@ TEST_F(FileOperations, AFullDiskEndsTheRunOnceAndKeepsTheOldTarget) {
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     }
     open();
-    select({"big.bin", "x1.bin", "x2.bin", "x3.bin"});
+    select({"a.bin", "big.bin", "x1.bin", "x2.bin", "x3.bin"});
     boxes.expect(plat::IDYES);   // replace big.bin
     boxes.expect(plat::IDOK);
     copyTo("f:\\");
     if (!mounted) ::setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(" | ").toStdString();
-    EXPECT_EQ(boxes.texts()[1], "Could not copy file!\rThe disk is full, or a file with\rthe same name exists.\r0 file(s) copied.");
+    // One box for the run, none for the files after it.
+    EXPECT_EQ(boxes.texts()[1], "Could not copy file!\rThe disk is full, or a file with\rthe same name exists.\r1 file(s) copied.");
     EXPECT_EQ(boxes.boxes()[1].style, 48);
     EXPECT_EQ(testsupport::TempPrefix::readHost(full / "big.bin"), "the old target");
-    EXPECT_EQ(namesIn(full), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(namesIn(full), (std::vector<std::string>{"a.bin", "big.bin"}));
     EXPECT_FALSE(controls::instance<Form14>()->isVisible());
     EXPECT_TRUE(fm->isEnabled());
 }
