@@ -20,6 +20,7 @@
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
+#include "bench_prefix.h"
 #include "platform/prefix.h"
 
 extern char** environ;
@@ -87,16 +88,8 @@ int main(int argc, char** argv) {
     PrintingBoxes boxes;
     plat::setMessageBoxHandler(&boxes);
 
-    char tmpl[] = "/tmp/tvnbench.XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path root = tmpl;
-    plat::setPrefixRoot(root);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const fs::path root = MakeBenchPrefix("/tmp");
+    if (root.empty()) return 1;
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
     core::InitStartupState();
 

@@ -3,6 +3,8 @@
 //   one large file (1 GB)              copy  vs  cp
 //   10,000 files of 1 KB               copy  vs  cp -r --preserve=mode,timestamps
 //   10,000 files on one file system    move  vs  mv
+// and the two runs of many files once more through the file manager's dialogs (the window
+// work around each file: its lines, the bar, the windows served while the run goes on).
 //
 //   transfer_bench [directory on the file system to measure, default /tmp] [MB] [files]
 //
@@ -21,7 +23,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include "filemgr/copy_move.h"
+#include "filemgr/file_manager.h"
+#include "bench_prefix.h"
 #include "platform/dospath.h"
+#include "platform/msgbox.h"
 #include "platform/prefix.h"
 #include "platform/transfer.h"
 
@@ -100,6 +108,53 @@ double transfer(const std::string& from, const std::string& to, const fs::path& 
     return seconds(t);
 }
 
+// The summaries of the dialog runs are answered at once; anything else ends the benchmark.
+class SummaryBoxes : public plat::MessageBoxHandler {
+public:
+    int show(const QString& text, int, const QString& title) override {
+        if (!title.endsWith(QLatin1String("copied:")) && !title.endsWith(QLatin1String("moved:"))) {
+            std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
+            std::exit(1);
+        }
+        return plat::IDOK;
+    }
+};
+
+class Host : public filemgr::FileManagerHost {
+public:
+    controls::Form* mainWindow() override { return &main; }
+    void refreshPanelLists() override {}
+    void resetSelectionCounter() override {}
+    QString viewPassword() override { return {}; }
+    controls::Form main;
+};
+
+// Every file of `from` selected in the file manager and copied or moved to `to` through the
+// dialog, from the press of its button to its summary.
+double throughDialog(Host* host, const QString& from, const QString& to, bool move) {
+    auto* fm = controls::instance<filemgr::Form12>();
+    fm->openFrom(host, from.left(2), from);
+    fm->File1->setAllSelected(true);
+    fm->updateTotals();
+    filemgr::DestinationDialog* d = nullptr;
+    if (move) {
+        filemgr::OpenMoveDialog(fm);
+        d = controls::instance<filemgr::Form16>();
+    } else {
+        filemgr::OpenCopyDialog(fm);
+        d = controls::instance<filemgr::Form14>();
+    }
+    d->browser()->setPath(to);
+    const auto t = Clock::now();
+    if (move)
+        controls::instance<filemgr::Form16>()->moveClicked();
+    else
+        controls::instance<filemgr::Form14>()->copyClicked();
+    const double s = seconds(t);
+    fm->exitFileManager();
+    return s;
+}
+
 void report(const char* what, double ours, const char* anchor, double theirs, double target) {
     std::printf("%-34s %8.3f s  %-40s %8.3f s  ratio %.2f (target <= %.1f)\n", what, ours, anchor,
                 theirs, ours / theirs, target);
@@ -108,19 +163,15 @@ void report(const char* what, double ours, const char* anchor, double theirs, do
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    SummaryBoxes boxes;
+    plat::setMessageBoxHandler(&boxes);
     const fs::path base = argc > 1 ? argv[1] : "/tmp";
     const std::size_t mb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
     const int files = argc > 3 ? std::atoi(argv[3]) : 10000;
-    std::string tmpl = (base / "tvntransfer.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    const fs::path root = tmpl;
-    plat::setPrefixRoot(root);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const fs::path root = MakeBenchPrefix(base);
+    if (root.empty()) return 1;
     const fs::path c = root / "drive_c";
     for (const char* d : {"big", "many", "mvsrc"}) fs::create_directories(c / d);
 
@@ -182,6 +233,19 @@ int main(int argc, char** argv) {
     const double mv = best(mvOnce, [] {});
     const double ours = best(ourMove, [] {});
     report("move 10,000 files, one file system", ours, "mv", mv, 1.5);
+
+    Host host;
+    const double dialogMany = best([&] {
+        fs::create_directories(c / "o2");
+        return throughDialog(&host, "c:\\many", "c:\\o2", false);
+    }, cleanTree);
+    report("  the same copy through Form14", dialogMany, "cp -r --preserve=mode,timestamps", cpMany, 1.5);
+    const double dialogMove = best([&] {
+        const double t = throughDialog(&host, "c:\\mvsrc", "c:\\mvdst", true);
+        for (const std::string& n : namesIn(dst)) fs::rename(dst / n, src / n);
+        return t;
+    }, [] {});
+    report("  the same move through Form16", dialogMove, "mv", mv, 1.5);
     fs::remove_all(root);
     return 0;
 }
