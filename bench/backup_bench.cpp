@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
+#include "bench_prefix.h"
 #include "platform/prefix.h"
 
 extern char** environ;
@@ -125,16 +127,9 @@ int main(int argc, char** argv) {
     PrintingBoxes boxes;
     plat::setMessageBoxHandler(&boxes);
 
-    char tmpl[] = "/tmp/tvnbench.XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path root = tmpl;
-    plat::setPrefixRoot(root);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const std::optional<fs::path> made = bench::MakeBenchPrefix("/tmp");
+    if (!made) return 1;
+    const fs::path root = *made;
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
     core::InitStartupState();
 

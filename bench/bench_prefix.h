@@ -1,7 +1,7 @@
 #pragma once
-// A prefix of its own for a benchmark, in a fresh temporary directory: made, the DOS world reset
-// to it. Returns its root, or nothing (after a message) when it cannot be made. The caller
-// removes it.
+// A prefix of its own for a benchmark, in a fresh directory below `base` (the temporary
+// directory by default): made, the DOS world reset to it. Returns its root, or nothing (after a
+// message) when it cannot be made. The caller removes it.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,9 +14,13 @@
 
 namespace bench {
 
-inline std::optional<std::filesystem::path> MakeBenchPrefix() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tvnbench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return std::nullopt;
+inline std::optional<std::filesystem::path> MakeBenchPrefix(
+    const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string tmpl = (base / "tvnbench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        std::perror(tmpl.c_str());
+        return std::nullopt;
+    }
     plat::setPrefixRoot(tmpl);
     std::string err;
     if (!plat::ensurePrefix(&err)) {

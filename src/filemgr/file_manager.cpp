@@ -10,7 +10,9 @@
 #include "core/driveinfo.h"
 #include "core/jobs.h"
 #include "core/shared.h"
+#include "filemgr/copy_move.h"
 #include "filemgr/program_choice.h"
+#include "filemgr/tree_commands.h"
 #include "filemgr/viewers.h"
 #include "filemgr/zip_viewer.h"
 #include "platform/fileops.h"
@@ -82,8 +84,14 @@ void Form12::buildControls() {
     Command1 = button(b, "Command1", "&Exit FileManager", x, 326);
     Command1->setCancel(true);
     // Their dialogs come with the file operations and the search.
-    for (CommandButton* c : {Command5, Command6, Command2, Command9, Command3, Command4, Command11})
+    for (CommandButton* c : {Command11})
         c->setEnabled(false);
+    connect(Command5, &QPushButton::clicked, this, [this] { OpenCopyDialog(this); });
+    connect(Command6, &QPushButton::clicked, this, [this] { OpenMoveDialog(this); });
+    connect(Command2, &QPushButton::clicked, this, [this] { DeleteFilesClicked(this); });
+    connect(Command9, &QPushButton::clicked, this, [this] { RenameFileClicked(this); });
+    connect(Command3, &QPushButton::clicked, this, [this] { MakeDirectoryClicked(this); });
+    connect(Command4, &QPushButton::clicked, this, [this] { RemoveDirectoryClicked(this); });
 
     browser_ = new controls::PathBrowser(Drive1, Dir1, File1);
     connect(browser_, &controls::PathBrowser::changed, this, [this] { resetCounters(); });
@@ -116,8 +124,14 @@ void Form12::buildMenu() {
     rdir = addEntry(fil, QStringLiteral("De&lete subdirectory"), Qt::Key_F9);
     addEntry(fil, QStringLiteral("-"));   // str1
     avsl = addEntry(fil, QStringLiteral("&Exit FileManager"), Qt::Key_F12);
-    for (QAction* a : {kopier, flytte, omdope, mkat, mnufilesearch, mnuattrib, slettefil, rdir})
+    for (QAction* a : {mnufilesearch, mnuattrib})
         a->setEnabled(false);
+    connect(kopier, &QAction::triggered, this, [this] { OpenCopyDialog(this); });
+    connect(flytte, &QAction::triggered, this, [this] { OpenMoveDialog(this); });
+    connect(omdope, &QAction::triggered, this, [this] { RenameFileClicked(this); });
+    connect(mkat, &QAction::triggered, this, [this] { MakeDirectoryClicked(this); });
+    connect(slettefil, &QAction::triggered, this, [this] { DeleteFilesClicked(this); });
+    connect(rdir, &QAction::triggered, this, [this] { RemoveDirectoryClicked(this); });
     connect(listzip, &QAction::triggered, this, &Form12::viewClicked);
     connect(mnurun, &QAction::triggered, this, &Form12::runClicked);
     connect(mnureread, &QAction::triggered, this, &Form12::rereadDrive);

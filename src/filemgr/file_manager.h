@@ -4,8 +4,8 @@
 // commands on them. The main window opens it and stays disabled while it is shown; every way
 // of leaving it runs the same six exit steps.
 //
-// Copying, moving, deleting, renaming, directories, search and attributes have their entries
-// and buttons here; they stay greyed until their dialogs exist.
+// Copying, moving, deleting, renaming and directories open their dialogs from here; search and
+// attributes have their entries and buttons, greyed until their dialogs exist.
 #include <QLocale>
 #include <cstdint>
 

@@ -121,17 +121,17 @@ TEST_F(FileManager, OpensWithEveryControlMenuEntryAndKey) {
 
     struct Entry { QAction* action; const char* caption; QKeySequence key; bool enabled; };
     const Entry entries[] = {
-        {fm->kopier, "&Copy files", QKeySequence(Qt::Key_F3), false},
-        {fm->flytte, "&Move files", QKeySequence(Qt::Key_F4), false},
-        {fm->omdope, "&Rename file", QKeySequence(Qt::Key_F5), false},
-        {fm->mkat, "M&ake subdirectory", QKeySequence(Qt::Key_F6), false},
+        {fm->kopier, "&Copy files", QKeySequence(Qt::Key_F3), true},
+        {fm->flytte, "&Move files", QKeySequence(Qt::Key_F4), true},
+        {fm->omdope, "&Rename file", QKeySequence(Qt::Key_F5), true},
+        {fm->mkat, "M&ake subdirectory", QKeySequence(Qt::Key_F6), true},
         {fm->listzip, "&View file", QKeySequence(Qt::Key_F7), true},
         {fm->mnufilesearch, "File&Search", QKeySequence(Qt::Key_F2), false},
         {fm->mnuattrib, "File atributtes", QKeySequence(Qt::CTRL | Qt::Key_A), false},
         {fm->mnurun, "R&un", QKeySequence(Qt::Key_F11), true},
         {fm->mnureread, "Re-read drive", QKeySequence(Qt::CTRL | Qt::Key_R), true},
-        {fm->slettefil, "&Delete files", QKeySequence(Qt::Key_F8), false},
-        {fm->rdir, "De&lete subdirectory", QKeySequence(Qt::Key_F9), false},
+        {fm->slettefil, "&Delete files", QKeySequence(Qt::Key_F8), true},
+        {fm->rdir, "De&lete subdirectory", QKeySequence(Qt::Key_F9), true},
         {fm->avsl, "&Exit FileManager", QKeySequence(Qt::Key_F12), true},
     };
     for (const Entry& e : entries) {
@@ -141,12 +141,12 @@ TEST_F(FileManager, OpensWithEveryControlMenuEntryAndKey) {
     }
     struct Button { controls::CommandButton* b; const char* caption; bool enabled; };
     for (const Button& b : {Button{fm->Command7, "+", true}, Button{fm->Command8, "-", true},
-                            Button{fm->Command5, "&Copy files...", false},
-                            Button{fm->Command6, "&Move files...", false},
-                            Button{fm->Command2, "&Delete files", false},
-                            Button{fm->Command9, "&Rename file...", false},
-                            Button{fm->Command3, "M&ake subdirectory...", false},
-                            Button{fm->Command4, "De&lete subdirectory", false},
+                            Button{fm->Command5, "&Copy files...", true},
+                            Button{fm->Command6, "&Move files...", true},
+                            Button{fm->Command2, "&Delete files", true},
+                            Button{fm->Command9, "&Rename file...", true},
+                            Button{fm->Command3, "M&ake subdirectory...", true},
+                            Button{fm->Command4, "De&lete subdirectory", true},
                             Button{fm->Command10, "&View file", true},
                             Button{fm->Command11, "File&Search", false},
                             Button{fm->Command12, "R&un", true},
