@@ -2,6 +2,8 @@
 // TVNDEXIN and the real stand-in PKZIP and PKUNZIP; the archives are checked with Info-ZIP's
 // unzip.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -217,6 +219,18 @@ TEST_F(BatchRun, StatusesOfRefusedAndFailedRuns) {
     EXPECT_FALSE(prefix.exists("c:\\backup\\x.zip"));
     EXPECT_FALSE(prefix.exists("c:\\backup\\x.tar"));
     EXPECT_FALSE(prefix.exists("c:\\tolvane.res"));
+}
+
+// A Tolvane window holds the prefix: the evening backup says so and touches nothing.
+TEST_F(BatchRun, RefusesAPrefixAWindowHolds) {
+    const int fd = ::open(plat::prefixLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    Ran r = tolvane({"--backup", "--files", "c:\\docs\\*.*", "c:\\backup\\held.zip"});
+    ::close(fd);
+    EXPECT_EQ(r.status, 122);
+    EXPECT_TRUE(r.err.startsWith("Tolvane is already running")) << r.err.toStdString();
+    EXPECT_FALSE(prefix.exists("c:\\backup\\held.zip"));
 }
 
 TEST_F(BatchRun, HelpListsEveryOption) {
