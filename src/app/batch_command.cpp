@@ -115,14 +115,24 @@ bool checkCombination(const BatchCommand& c, QString* error) {
 
 bool IsBatchCommand(const QStringList& args) {
     if (args.isEmpty()) return false;
+    // Any long option is ours (a mistyped --backup is an error, not a window); Qt's own
+    // options for the window (-platform, -style) take one dash.
     const QString& first = args.first();
+    return first.startsWith(QLatin1String("--")) || first == QLatin1String("-h");
+}
+
+namespace {
+
+bool isMode(const QString& first) {
     return first == QLatin1String("--backup") || first == QLatin1String("--restore") ||
            first == QLatin1String("--help") || first == QLatin1String("-h");
 }
 
+}  // namespace
+
 std::optional<BatchCommand> ParseBatchCommand(const QStringList& args, QString* error) {
     BatchCommand c;
-    if (!IsBatchCommand(args)) {
+    if (args.isEmpty() || !isMode(args.first())) {
         *error = QStringLiteral("The first argument must be --backup, --restore or --help.");
         return std::nullopt;
     }

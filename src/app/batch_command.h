@@ -30,8 +30,8 @@ struct BatchCommand {
     bool overwrite = false;
 };
 
-// True when the arguments ask for a run without windows: the first one is --backup, --restore
-// or --help (-h).
+// True when the arguments ask for a run without windows: the first one is a long option
+// (--backup, --restore, --help, or a mistyped one, which ParseBatchCommand refuses) or -h.
 bool IsBatchCommand(const QStringList& args);
 
 // The arguments after the program name. Nothing, with the reason in *error, for an unknown or

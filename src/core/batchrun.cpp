@@ -140,15 +140,18 @@ int RunBatchBackup(const BatchBackup& b) {
         return kBatchUsage;
     }
     int status = 0;
-    switch (runBackupJob(in, &status)) {
+    const BackupRunResult ran = runBackupJob(in, &status);
+    // The list file goes with the run, as it goes when the window closes.
+    DeleteListFile();
+    switch (ran) {
     case BackupRunResult::Ran: break;
     case BackupRunResult::NothingSelected: return kBatchUsage;
     case BackupRunResult::StartFailed: return kBatchNotRun;
     }
-    JobOutcome ran;
-    ran.kind = JobOutcome::Kind::Done;
-    ran.code = status;
-    return BatchExitStatus(backupExitTable(), ran);
+    JobOutcome done;
+    done.kind = JobOutcome::Kind::Done;
+    done.code = status;
+    return BatchExitStatus(backupExitTable(), done);
 }
 
 int RunBatchRestore(const BatchRestore& r) {

@@ -124,6 +124,7 @@ TEST_F(BatchRun, BacksUpASavedListOfSeveralSpecificationsWithAComment) {
                      "c:\\backup\\evening.zip"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(members("c:\\backup\\evening.zip"), QStringList({"docs/a.txt", "other/e.dat"}));
+    EXPECT_FALSE(prefix.exists(core::kListFile));
     expectIntact("c:\\backup\\evening.zip");
     EXPECT_TRUE(unzip({"-z", hostText("c:\\backup\\evening.zip")}).out.contains("Evening backup"));
 }
@@ -208,6 +209,8 @@ TEST_F(BatchRun, StatusesOfRefusedAndFailedRuns) {
         {.what = "missing comment file",
          .args = {"--backup", "--files", "c:\\docs\\*.*", "--comment", "c:\\none.txt", "c:\\backup\\x.zip"},
          .status = 120, .message = "Cannot read the comment file c:\\none.txt."},
+        {.what = "mistyped mode", .args = {"--bakup", "--files", "c:\\docs\\*.*", "c:\\backup\\x.zip"},
+         .status = 120, .message = "The first argument must be --backup, --restore or --help."},
         {.what = "no destination", .args = {"--restore", "c:\\backup\\none.zip"},
          .status = 120, .message = "--restore needs an archive and a destination directory."},
     };
