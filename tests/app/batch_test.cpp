@@ -2,7 +2,10 @@
 // TVNDEXIN and the real stand-in PKZIP and PKUNZIP; the archives are checked with Info-ZIP's
 // unzip.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -155,6 +158,46 @@ TEST_F(BatchRun, PasswordComesFromAPrivateFileOnly) {
     r = tolvane({"--restore", "--password", "c:\\backup\\locked.zip", "c:\\again"}, "my pass\n");
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(prefix.read("c:\\again\\a.txt"), "alpha\n");
+}
+
+// On a terminal: asked twice, never echoed.
+TEST_F(BatchRun, AsksThePasswordOnATerminalWithoutEcho) {
+    const std::string exe = (plat::binDir() / "tolvane").string();
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("TOLVANE_PREFIX", prefix.root().c_str(), 1);
+        ::unsetenv("DISPLAY");
+        ::execl(exe.c_str(), exe.c_str(), "--backup", "--password", "--files", "c:\\docs\\*.txt",
+                "c:\\backup\\typed.zip", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    // Reads what the program writes until `text` shows (or it ends).
+    auto waitFor = [&](const std::string& text) {
+        for (int i = 0; i < 600 && seen.find(text) == std::string::npos; ++i) {
+            pollfd p{terminal, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(terminal, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, std::size_t(n));
+        }
+        return seen.find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor("Password: "));
+    ASSERT_EQ(::write(terminal, "typed pw\n", 9), 9);
+    EXPECT_TRUE(waitFor("Repeat password: "));
+    ASSERT_EQ(::write(terminal, "typed pw\n", 9), 9);
+    waitFor("<the end>");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+    EXPECT_EQ(seen.find("typed pw"), std::string::npos) << "echoed: " << seen;
+    expectIntact("c:\\backup\\typed.zip", "typed pw");
 }
 
 TEST_F(BatchRun, DeletesSourcesOnlyAfterAGoodArchive) {
