@@ -10,6 +10,7 @@ packages=(
   zip unzip arj lhasa
   xterm xdg-utils xvfb attr
   openbox xdotool imagemagick x11-utils
+  desktop-file-utils
 )
 
 missing=()

@@ -120,7 +120,7 @@ void watchUntilEnded(const plat::Job& job, QObject* owner, std::function<void()>
 bool StartJob(const QString& commandLine) {
     if (!ClearResultFile()) return false;
     std::optional<plat::Job> job =
-        plat::start(commandLine.toStdString(), plat::ShowState::Normal);
+        plat::start(commandLine.toStdString(), G().jobWindow);
     if (!job) return false;
     ProgramState& g = G();
     g.job = *job;

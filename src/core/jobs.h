@@ -54,10 +54,10 @@ struct JobOutcome {
 };
 
 // The whole protocol, silently: a job already running gives Busy and starts nothing; else
-// compose → start in a normal window (the result of an earlier job removed first) → busy while
-// it runs (the windows stay live, see BusyGuard) → read the result file → delete it (if
-// spec.deleteResult). A start that fails gives StartFailed, a result file that cannot be read
-// ResultUnreadable (the file is left as it is).
+// compose → start in a normal window, or hidden when G().jobWindow says so (the result of an
+// earlier job removed first) → busy while it runs (the windows stay live, see BusyGuard) →
+// read the result file → delete it (if spec.deleteResult). A start that fails gives
+// StartFailed, a result file that cannot be read ResultUnreadable (the file is left as it is).
 JobOutcome RunJob(const JobSpec& spec);
 
 // The one busy flag of the program: set while the program waits for a DOS job. The windows

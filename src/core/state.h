@@ -28,6 +28,8 @@ struct ProgramState {
     int jobBusy = 0;            // 1 while the program waits for a DOS job
     int jobInstance = 0;        // instance handle of the last started TVNDEXIN (kept after the job)
     plat::Job job;              // the started instance itself (what WaitForJob waits for)
+    // How TVNDEXIN is started: in a normal window, or hidden (no DOS box) for unattended runs.
+    plat::ShowState jobWindow = plat::ShowState::Normal;
 
     // --- set at start by the main window (see InitStartupState) -------------------------------
     QString programDir;         // ends with "\"; TVNDEXIN.EXE is expected there

@@ -300,7 +300,8 @@ std::optional<StartPlan> planStart(std::string_view commandLine, ShowState show,
         bool unused = false;
         std::optional<std::string> xterm =
             hasDisplay() ? searchHostPath({"xterm"}, &unused) : std::nullopt;
-        if (pif.window != PifSettings::Window::None && xterm) {
+        // Hidden (an unattended run) means no DOS box, whatever the PIF asks for.
+        if (pif.window != PifSettings::Window::None && show != ShowState::Hide && xterm) {
             plan.terminal = true;
             plan.argv = {*xterm, "-geometry", "80x25", "-T", tvndexinTitle(rest)};
             if (pif.window == PifSettings::Window::FullScreen) plan.argv.push_back("-fullscreen");

@@ -174,14 +174,38 @@ fs::path prefixRoot() {
 
 void setPrefixRoot(const fs::path& root) { ::setenv("TOLVANE_PREFIX", root.c_str(), 1); }
 
+namespace {
+
+// The directory of the running program, its links resolved (bin/tolvane is a link into
+// lib/tolvane once installed).
+fs::path ownDirectory() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
 fs::path binDir() {
     std::string b = envOrEmpty("TOLVANE_BINDIR");
-    return b.empty() ? fs::path(TOLVANE_BIN_DIR) : fs::path(b);
+    if (!b.empty()) return fs::path(b);
+    // Installed, the programs lie side by side wherever the tree was put (lib/tolvane); so do
+    // they in the build.
+    std::error_code ec;
+    const fs::path own = ownDirectory();
+    if (!own.empty() && fs::exists(own / "tvndexin", ec)) return own;
+    return fs::path(TOLVANE_BIN_DIR);
 }
 
 fs::path dataDir() {
     std::string d = envOrEmpty("TOLVANE_DATADIR");
-    return d.empty() ? fs::path(TOLVANE_DATA_DIR) : fs::path(d);
+    if (!d.empty()) return fs::path(d);
+    // Installed: <tree>/lib/tolvane/tolvane finds its data in <tree>/share/tolvane.
+    std::error_code ec;
+    const fs::path own = ownDirectory();
+    const fs::path installed = (own / ".." / ".." / "share" / "tolvane").lexically_normal();
+    if (!own.empty() && fs::exists(installed / "tolvane.hlp", ec)) return installed;
+    return fs::path(TOLVANE_DATA_DIR);
 }
 
 fs::path dosDevicesDir() { return prefixRoot() / "dosdevices"; }

@@ -222,6 +222,14 @@ TEST_F(Launcher, TvndexinRunsAsThePifPrescribes) {
         ASSERT_TRUE(plan);
         EXPECT_NE(std::find(plan->argv.begin(), plan->argv.end(), "-fullscreen"), plan->argv.end());
 
+        // Hidden (an unattended run): no DOS box whatever the PIF asks for.
+        writePif("window=fullscreen\nclose=no\n");
+        plan = plat::planStart(line, plat::ShowState::Hide);
+        ASSERT_TRUE(plan);
+        EXPECT_FALSE(plan->terminal);
+        EXPECT_EQ(plan->argv, std::vector<std::string>{(c / "tolvane/tvndexin.exe").string()});
+        EXPECT_EQ(cmdlineOf(*plan), tail);
+
         writePif("window=none\n");
         plan = plat::planStart(line, plat::ShowState::Normal);
         ASSERT_TRUE(plan);
