@@ -147,10 +147,19 @@ DosError setAttributes(std::string_view dosPath, Attr attrs) {
     if (!readOnly)
         if (DosError e = setOwnerWrite(r.host, st, true); e != DosError::None) return e;
     if (xattrBits(r.host) != (want & kKeptInXattr))
-        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) return e;
+        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) {
+            ::chmod(r.host.c_str(), st.st_mode & 07777);   // a refused change leaves the file as it was
+            return e;
+        }
     if (readOnly)
         if (DosError e = setOwnerWrite(r.host, st, false); e != DosError::None) return e;
     return DosError::None;
+}
+
+Attr keptAttributes(const std::string& hostPath) {
+    std::uint32_t fat = 0;
+    if (onFat(hostPath) && fatGet(hostPath, &fat)) return Attr(std::uint8_t(fat & kKeptInXattr));
+    return Attr(xattrBits(hostPath));
 }
 
 bool fileExists(std::string_view dosPath) {
