@@ -8,6 +8,8 @@
 #include "core/driveinfo.h"
 #include "core/jobs.h"
 #include "core/shared.h"
+#include "filemgr/file_attributes.h"
+#include "filemgr/file_search.h"
 #include "filemgr/program_choice.h"
 #include "filemgr/viewers.h"
 #include "filemgr/zip_viewer.h"
@@ -79,7 +81,7 @@ void Form12::buildControls() {
     Command1 = button(b, "Command1", "&Exit FileManager", x, 326);
     Command1->setCancel(true);
     // Their dialogs come with the file operations and the search.
-    for (CommandButton* c : {Command5, Command6, Command2, Command9, Command3, Command4, Command11})
+    for (CommandButton* c : {Command5, Command6, Command2, Command9, Command3, Command4})
         c->setEnabled(false);
 
     browser_ = new controls::PathBrowser(Drive1, Dir1, File1);
@@ -94,6 +96,7 @@ void Form12::buildControls() {
     connect(Command8, &QPushButton::clicked, this, &Form12::minusClicked);
     connect(Command10, &QPushButton::clicked, this, &Form12::viewClicked);
     connect(Command12, &QPushButton::clicked, this, &Form12::runClicked);
+    connect(Command11, &QPushButton::clicked, this, &Form12::searchClicked);
     connect(Command1, &QPushButton::clicked, this, &Form12::exitFileManager);
     connect(this, &controls::Form::activated, this, &Form12::showFreeSpace);
 }
@@ -114,10 +117,12 @@ void Form12::buildMenu() {
     rdir = addEntry(fil, QStringLiteral("De&lete subdirectory"), Qt::Key_F9);
     addEntry(fil, QStringLiteral("-"));   // str1
     avsl = addEntry(fil, QStringLiteral("&Exit FileManager"), Qt::Key_F12);
-    for (QAction* a : {kopier, flytte, omdope, mkat, mnufilesearch, mnuattrib, slettefil, rdir})
+    for (QAction* a : {kopier, flytte, omdope, mkat, slettefil, rdir})
         a->setEnabled(false);
     connect(listzip, &QAction::triggered, this, &Form12::viewClicked);
     connect(mnurun, &QAction::triggered, this, &Form12::runClicked);
+    connect(mnufilesearch, &QAction::triggered, this, &Form12::searchClicked);
+    connect(mnuattrib, &QAction::triggered, this, [this] { OpenFileAttributes(this, Dir1->path(), File1); });
     connect(mnureread, &QAction::triggered, this, &Form12::rereadDrive);
     connect(avsl, &QAction::triggered, this, &Form12::exitFileManager);
 }
@@ -176,6 +181,10 @@ void Form12::runClicked() {
     const QString program = core::WithBackslash(Dir1->path()) + File1->hostName(i);
     if (!core::StartWithoutWaiting(ProgramCommandLine(program), plat::ShowState::Maximized))
         plat::MsgBox(QStringLiteral("No executable file."), 0);
+}
+
+void Form12::searchClicked() {
+    controls::instance<Form43>()->openFrom(this, Drive1->drive(), Dir1->path());
 }
 
 void Form12::viewClicked() {

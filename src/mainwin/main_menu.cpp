@@ -1,6 +1,6 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
 //
-// Entries whose windows belong to later parts of the program (search, self-extracting files,
+// Entries whose windows belong to later parts of the program (self-extracting files,
 // archive repair, system information, about box) are in place and greyed out until those
 // windows exist.
 #include <QAction>
@@ -62,12 +62,13 @@ void Form1::buildMenu() {
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
     // Windows that come with later parts of the program.
-    for (QAction* a : {mnusearch, mnuzip2exe, mnuzipfix, mnusysteminfo,
+    for (QAction* a : {mnuzip2exe, mnuzipfix, mnusysteminfo,
                        mnuabout})
         a->setEnabled(false);
 
     connect(mnufilemanager, &QAction::triggered, this, &Form1::openFileManager);
     connect(mnuviewzip, &QAction::triggered, this, &Form1::viewZipFile);
+    connect(mnusearch, &QAction::triggered, this, &Form1::openFileSearch);
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
     connect(mnueditor, &QAction::triggered, this, &Form1::startEditor);
     connect(mnuconfiguration, &QAction::triggered, this, &Form1::openConfiguration);

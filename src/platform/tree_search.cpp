@@ -20,6 +20,7 @@ namespace {
 // Directories deeper than this give their descriptor back once read, so that a deep tree
 // cannot use up the process's descriptors; their subdirectories are opened by path instead.
 constexpr std::size_t kOpenLevels = 128;
+constexpr int kReadyCheckEvery = 32;
 
 std::string lowerAscii(const std::string& s) {
     std::string out(s);
@@ -86,8 +87,8 @@ bool TreeSearch::matches(const char* name) const {
     return false;
 }
 
-bool TreeSearch::hiddenOrSystem(const std::string& hostPath) const {
-    const Attr a = keptAttributes(hostPath);
+bool TreeSearch::hiddenOrSystem(int dirFd, const char* name, const std::string& prefix) const {
+    const Attr a = keptAttributesAt(dirFd, name, prefix + name, fat_);
     return has(a, Attr::Hidden) || has(a, Attr::System);
 }
 
@@ -106,17 +107,17 @@ void TreeSearch::begin() {
 
 void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPath, std::string hostPath) {
     current_ = dosPath;
-    if (!DosWorld::instance().driveReady(drive_)) {
-        notReady_ = true;
-        return;
-    }
+    // Whether the drive is still there is asked now and then (and at the end), not for every
+    // directory: the descriptors held keep the walk going where the drive map no longer leads.
+    if (entered_++ % kReadyCheckEvery == 0 && !driveStillReady()) return;
     // Below a kept parent the name is opened through it and never as a link; the start (or a
     // directory below the kept levels) by its path.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (stack_.empty() ? 0 : O_NOFOLLOW);
     const int fd = parentFd >= 0 ? ::openat(parentFd, name.c_str(), flags)
                                  : ::open(hostPath.c_str(), flags);
     if (fd < 0) {
-        if (isNotReady(errno)) notReady_ = true;
+        const int err = errno;
+        if (isNotReady(err) || !driveStillReady()) notReady_ = true;
         else ++unreadable_;
         return;
     }
@@ -124,6 +125,10 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
     if (::fstat(fd, &st) != 0 || !visited_.emplace(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)).second) {
         ::close(fd);   // reached before: searched once
         return;
+    }
+    if (st.st_dev != device_) {   // asked once per file system, not per file
+        device_ = st.st_dev;
+        fat_ = onFatFileSystem(fd);
     }
     DIR* d = ::fdopendir(fd);
     if (!d) {
@@ -151,7 +156,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
                  : S_ISLNK(est.st_mode) ? DT_LNK : DT_FIFO;
         }
         if (type == DT_DIR) {
-            if (!hiddenOrSystem(prefix + n)) frame->subdirs.emplace_back(n);
+            if (!hiddenOrSystem(fd, n, prefix)) frame->subdirs.emplace_back(n);
             continue;
         }
         if ((type != DT_REG && type != DT_LNK) || !matches(n)) continue;
@@ -160,7 +165,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
             struct stat target;
             if (::fstatat(fd, n, &target, 0) != 0 || !S_ISREG(target.st_mode)) continue;
         }
-        if (!hiddenOrSystem(prefix + n)) frame->files.emplace_back(n);
+        if (!hiddenOrSystem(fd, n, prefix)) frame->files.emplace_back(n);
     }
     if (errno != 0) {
         if (isNotReady(errno)) notReady_ = true;
@@ -174,6 +179,11 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
         frame->dir = nullptr;
     }
     stack_.push_back(std::move(frame));
+}
+
+bool TreeSearch::driveStillReady() {
+    if (!DosWorld::instance().driveReady(drive_)) notReady_ = true;
+    return !notReady_;
 }
 
 TreeSearch::Step TreeSearch::next(FoundDirectory* out) {
@@ -197,6 +207,10 @@ TreeSearch::Step TreeSearch::next(FoundDirectory* out) {
             ::closedir(top.dir);
             top.dir = nullptr;
         }
+    }
+    if (!notReady_ && !finished_) {
+        finished_ = true;
+        driveStillReady();
     }
     if (notReady_) {
         stack_.clear();

@@ -57,7 +57,8 @@ private:
     struct Frame;
     void begin();
     void enter(int parentFd, const std::string& name, std::string dosPath, std::string hostPath);
-    bool hiddenOrSystem(const std::string& hostPath) const;
+    bool driveStillReady();   // false (and the walk to end) when the drive has gone
+    bool hiddenOrSystem(int dirFd, const char* name, const std::string& prefix) const;
     bool matches(const char* name) const;
 
     std::vector<std::string> patterns_;
@@ -69,6 +70,10 @@ private:
     char drive_ = 0;
     int unreadable_ = 0;
     bool notReady_ = false;
+    std::uint64_t device_ = ~std::uint64_t(0);   // file system of the directory entered last
+    bool fat_ = false;
+    int entered_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace plat

@@ -159,7 +159,16 @@ TEST_F(TreeSearchTest, ADriveThatGoesAwayEndsTheWalk) {
     const fs::path link = prefix.root() / "dosdevices" / "c:";
     const fs::path target = fs::read_symlink(link);
     fs::remove(link);
-    EXPECT_EQ(search.next(&d), TreeSearch::Step::NotReady);
+    // Asked now and then and at the latest at the end: the walk ends as not ready.
+    TreeSearch::Step step;
+    while ((step = search.next(&d)) == TreeSearch::Step::Directory) {}
+    EXPECT_EQ(step, TreeSearch::Step::NotReady);
+    fs::create_directory_symlink(target, link);
+
+    // A drive that is gone before a directory is opened ends the walk there.
+    TreeSearch late("c:\\n", "*.txt");
+    fs::remove(link);
+    EXPECT_EQ(late.next(&d), TreeSearch::Step::NotReady);
     fs::create_directory_symlink(target, link);
 }
 
