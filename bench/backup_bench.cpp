@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_prefix.h"
 #include "core/backupjob.h"
 #include "core/state.h"
 #include "platform/dospath.h"
@@ -87,16 +88,9 @@ int main(int argc, char** argv) {
     PrintingBoxes boxes;
     plat::setMessageBoxHandler(&boxes);
 
-    char tmpl[] = "/tmp/tvnbench.XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path root = tmpl;
-    plat::setPrefixRoot(root);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const auto made = bench::MakeBenchPrefix();
+    if (!made) return 1;
+    const fs::path root = *made;
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
     core::InitStartupState();
 

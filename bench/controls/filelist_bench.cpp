@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_prefix.h"
 #include "controls/dirlist.h"
 #include "controls/filelist.h"
 #include "platform/dospath.h"
@@ -35,16 +36,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    std::string tmpl = (fs::temp_directory_path() / "tvnbench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    const fs::path root = tmpl;
-    plat::setPrefixRoot(root);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const auto made = bench::MakeBenchPrefix();
+    if (!made) return 1;
+    const fs::path root = *made;
 
     const fs::path big = root / "drive_c" / "big";
     fs::create_directories(big);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "../bench_prefix.h"
 #include "core/jobs.h"
 #include "core/state.h"
 #include "platform/dospath.h"
@@ -39,15 +40,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     // A prefix of its own, with a window-less DOS box.
-    std::string tmpl = (fs::temp_directory_path() / "tvnbench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    plat::setPrefixRoot(tmpl);
-    std::string err;
-    if (!plat::ensurePrefix(&err)) {
-        std::fprintf(stderr, "prefix: %s\n", err.c_str());
-        return 1;
-    }
-    plat::DosWorld::instance().reset();
+    const auto root = bench::MakeBenchPrefix();
+    if (!root) return 1;
     std::ofstream(plat::windowsDirHost() / "tvndexin.pif") << "window=none\n";
     core::InitStartupState();
 
@@ -64,7 +58,7 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuBefore;
 
     std::error_code ec;
-    fs::remove_all(tmpl, ec);
+    fs::remove_all(*root, ec);
     if (!r.done() || r.code != 0) {
         std::fprintf(stderr, "the job failed (outcome %d, code %d)\n", int(r.kind), r.code);
         return 1;
