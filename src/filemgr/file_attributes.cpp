@@ -1,6 +1,7 @@
 #include "filemgr/file_attributes.h"
 
 #include "core/shared.h"
+#include "core/state.h"
 #include "filemgr/placement.h"
 #include "platform/msgbox.h"
 
@@ -72,7 +73,7 @@ void Attrib::setNewClicked() {
         plat::MsgBox(QStringLiteral("HIDDEN or SYSTEM attributes selected. With HIDDEN or SYSTEM attributes "
                                     "set, the file will be invisible for Tolvane FileManager in the future. "
                                     "Continue?"),
-                     36) != plat::IDYES)
+                     36, core::G().programTitle) != plat::IDYES)
         return;
     // The path names the file as stored: no upper-casing that could reach its twin.
     if (const plat::DosError e = plat::setAttributes(path_.toStdString(), chosen()); e != plat::DosError::None) {

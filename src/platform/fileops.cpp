@@ -162,7 +162,9 @@ namespace {
 
 // getxattrat (Linux 6.13): the attribute of an entry below a directory descriptor, without
 // walking the whole path again. Older kernels say ENOSYS once and the path is used from then on.
-#ifndef __NR_getxattrat
+// Its number is 464 where the system calls share one table (x86-64, ARM64, RISC-V); elsewhere
+// only the C library's headers can tell it.
+#if !defined(__NR_getxattrat) && (defined(__x86_64__) || defined(__aarch64__) || defined(__riscv))
 #define __NR_getxattrat 464
 #endif
 struct XattrArgs {
@@ -172,6 +174,7 @@ struct XattrArgs {
 };
 
 ssize_t getxattrBelow(int dirFd, const char* name, const std::string& hostPath, char* buf, std::size_t size) {
+#ifdef __NR_getxattrat
     static std::atomic<bool> below{true};
     if (below.load(std::memory_order_relaxed)) {
         XattrArgs args{std::uint64_t(reinterpret_cast<std::uintptr_t>(buf)), std::uint32_t(size), 0};
@@ -179,6 +182,10 @@ ssize_t getxattrBelow(int dirFd, const char* name, const std::string& hostPath, 
         if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != EPERM)) return ssize_t(n);
         below.store(false, std::memory_order_relaxed);
     }
+#else
+    (void)dirFd;
+    (void)name;
+#endif
     return ::getxattr(hostPath.c_str(), kDosAttribXattr, buf, size);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "../platform/fs_conditions.h"
+#include "core/state.h"
 #include "filemgr/file_attributes.h"
 #include "file_manager_host.h"
 #include "filemgr/file_manager.h"
@@ -32,6 +33,7 @@ class FileAttributes : public ::testing::Test {
 protected:
     void SetUp() override {
         prefix = std::make_unique<testsupport::TempPrefix>();
+        core::InitStartupState();   // the program title, as start-up sets it
         boxes = std::make_unique<testsupport::ScriptedMessageBoxes>();
         prefix->writeFile("drive_c/a/File.txt", "x");
         if (::setxattr(c("a/File.txt").c_str(), "user.tvnprobe", "1", 1, 0) != 0)
@@ -109,7 +111,7 @@ TEST_F(FileAttributes, SetNewSetsEachBitAndTheirSum) {
         if (asks) {
             EXPECT_EQ(boxes->boxes()[0].text, kQuestion);
             EXPECT_EQ(boxes->boxes()[0].style, 36);
-            EXPECT_EQ(boxes->boxes()[0].title, "Tolvane");
+            EXPECT_EQ(boxes->boxes()[0].title, "Tolvane v3.0");   // the program's title
         }
     }
     // A directory: its bits are set, the directory stays one.

@@ -186,6 +186,23 @@ TEST_F(FileSearch, UnreadableSubdirectoriesGiveOneSummary) {
     EXPECT_EQ(boxes->boxes()[0].style, 48);
 }
 
+TEST_F(FileSearch, ADriveThatIsNotReadyEndsTheSearchWithTheSystemsText) {
+    files({"gone/a.txt"});
+    dlg->prepare("c:", "c:\\gone");
+    dlg->txtSearchSpec->setText("*.txt");
+    const fs::path link = prefix->root() / "dosdevices" / "c:";
+    const fs::path target = fs::read_symlink(link);
+    fs::remove(link);
+    boxes->expect(plat::IDOK);
+    boxes->expect(plat::IDOK);
+    dlg->searchClicked();
+    fs::create_directory_symlink(target, link);
+    EXPECT_EQ(boxes->texts(), (QStringList{"Drive not ready", "No files found."}));
+    EXPECT_EQ(boxes->boxes()[0].style, 0);
+    EXPECT_EQ(dlg->cmdExit->caption(), "&Exit");
+    EXPECT_TRUE(dlg->dirList->isEnabled());
+}
+
 TEST_F(FileSearch, AFullListAbandonsTheSearch) {
     files({"f/a/1.txt", "f/a/2.txt", "f/b/3.txt", "f/b/4.txt", "f/5.txt"});
     dlg->lstFoundFiles->setCapacity(3);
