@@ -167,13 +167,15 @@ namespace {
 #if !defined(__NR_getxattrat) && (defined(__x86_64__) || defined(__aarch64__) || defined(__riscv))
 #define __NR_getxattrat 464
 #endif
+#ifdef __NR_getxattrat
 struct XattrArgs {
     std::uint64_t value;
     std::uint32_t size;
     std::uint32_t flags;
 };
+#endif
 
-ssize_t getxattrBelow(int dirFd, const char* name, const std::string& hostPath, char* buf, std::size_t size) {
+ssize_t getxattrBelow(int dirFd, const std::string& dirHostPath, const char* name, char* buf, std::size_t size) {
 #ifdef __NR_getxattrat
     static std::atomic<bool> below{true};
     if (below.load(std::memory_order_relaxed)) {
@@ -184,18 +186,17 @@ ssize_t getxattrBelow(int dirFd, const char* name, const std::string& hostPath, 
     }
 #else
     (void)dirFd;
-    (void)name;
 #endif
-    return ::getxattr(hostPath.c_str(), kDosAttribXattr, buf, size);
+    return ::getxattr((dirHostPath + "/" + name).c_str(), kDosAttribXattr, buf, size);
 }
 
 }  // namespace
 
-Attr keptAttributesAt(int dirFd, const char* name, const std::string& hostPath, bool fat) {
+Attr keptAttributesAt(int dirFd, const std::string& dirHostPath, const char* name, bool fat) {
     std::uint32_t fatBits = 0;
-    if (fat && fatGet(hostPath, &fatBits)) return Attr(std::uint8_t(fatBits & kKeptInXattr));
+    if (fat && fatGet(dirHostPath + "/" + name, &fatBits)) return Attr(std::uint8_t(fatBits & kKeptInXattr));
     char buf[256];
-    const ssize_t n = getxattrBelow(dirFd, name, hostPath, buf, sizeof buf);
+    const ssize_t n = getxattrBelow(dirFd, dirHostPath, name, buf, sizeof buf);
     std::uint32_t v = 0;
     if (n > 0 && parseDosAttrib(buf, std::size_t(n), &v)) return Attr(std::uint8_t(v & kKeptInXattr));
     return Attr::None;

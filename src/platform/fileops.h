@@ -33,9 +33,9 @@ DosError getAttributes(std::string_view dosPath, Attr* out);
 DosError setAttributes(std::string_view dosPath, Attr attrs);   // Directory/Volume bits ignored
 // For walks that hold a directory open: hidden, system and archive of the entry `name` in it
 // as kept beside it (the FAT attribute byte when `fat`, else user.DOSATTRIB); None when unknown.
-// `hostPath` is the same entry by path, for kernels that cannot read attributes below a
+// `dirHostPath` is the same directory by path, for kernels that cannot read attributes below a
 // descriptor.
-Attr keptAttributesAt(int dirFd, const char* name, const std::string& hostPath, bool fat);
+Attr keptAttributesAt(int dirFd, const std::string& dirHostPath, const char* name, bool fat);
 // Whether the open file or directory lies on a FAT file system.
 bool onFatFileSystem(int fd);
 

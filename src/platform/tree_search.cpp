@@ -87,8 +87,8 @@ bool TreeSearch::matches(const char* name) const {
     return false;
 }
 
-bool TreeSearch::hiddenOrSystem(int dirFd, const char* name, const std::string& prefix) const {
-    const Attr a = keptAttributesAt(dirFd, name, prefix + name, fat_);
+bool TreeSearch::hiddenOrSystem(int dirFd, const std::string& dirHostPath, const char* name) const {
+    const Attr a = keptAttributesAt(dirFd, dirHostPath, name, fat_);
     return has(a, Attr::Hidden) || has(a, Attr::System);
 }
 
@@ -140,7 +140,6 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
     frame->dir = d;
     frame->dosPath = std::move(dosPath);
     frame->hostPath = std::move(hostPath);
-    const std::string prefix = frame->hostPath + "/";
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(d);
@@ -156,7 +155,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
                  : S_ISLNK(est.st_mode) ? DT_LNK : DT_FIFO;
         }
         if (type == DT_DIR) {
-            if (!hiddenOrSystem(fd, n, prefix)) frame->subdirs.emplace_back(n);
+            if (!hiddenOrSystem(fd, frame->hostPath, n)) frame->subdirs.emplace_back(n);
             continue;
         }
         if ((type != DT_REG && type != DT_LNK) || !matches(n)) continue;
@@ -165,7 +164,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
             struct stat target;
             if (::fstatat(fd, n, &target, 0) != 0 || !S_ISREG(target.st_mode)) continue;
         }
-        if (!hiddenOrSystem(fd, n, prefix)) frame->files.emplace_back(n);
+        if (!hiddenOrSystem(fd, frame->hostPath, n)) frame->files.emplace_back(n);
     }
     if (errno != 0) {
         if (isNotReady(errno)) notReady_ = true;

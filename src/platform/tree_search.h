@@ -58,7 +58,7 @@ private:
     void begin();
     void enter(int parentFd, const std::string& name, std::string dosPath, std::string hostPath);
     bool driveStillReady();   // false (and the walk to end) when the drive has gone
-    bool hiddenOrSystem(int dirFd, const char* name, const std::string& prefix) const;
+    bool hiddenOrSystem(int dirFd, const std::string& dirHostPath, const char* name) const;
     bool matches(const char* name) const;
 
     std::vector<std::string> patterns_;
