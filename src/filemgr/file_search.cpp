@@ -30,31 +30,31 @@ QString unreadableText(int n) {
 Form43::Form43() {
     setCaption(QStringLiteral("FileSearch"));
     buildControls();
-    setTwipsSize(controls::pixelsToTwips(584), controls::pixelsToTwips(356));
+    setTwipsSize(controls::pixelsToTwips(644), controls::pixelsToTwips(356));
     trimSystemMenu();
     centerForm();
 }
 
 void Form43::buildControls() {
     QWidget* b = body();
-    Label2 = placed(new controls::Label(QStringLiteral("Search criteria:"), b), "Label2", 8, 8, 220, 18);
-    txtSearchSpec = placed(new controls::TextBox(b), "txtSearchSpec", 8, 26, 220, 24);
+    Label2 = placed(new controls::Label(QStringLiteral("Search criteria:"), b), "Label2", 8, 8, 280, 18);
+    txtSearchSpec = placed(new controls::TextBox(b), "txtSearchSpec", 8, 26, 280, 24);
     txtSearchSpec->setText(QStringLiteral("*.*"));
     Label1 = placed(new controls::Label(QStringLiteral("Select directory: (with subdirectories)"), b),
-                    "Label1", 8, 58, 220, 18);
-    drvList = placed(new controls::DriveListBox(b), "drvList", 8, 76, 220, 24);
-    dirList = placed(new controls::DirListBox(b), "dirList", 8, 104, 220, 196);
+                    "Label1", 8, 58, 280, 18);
+    drvList = placed(new controls::DriveListBox(b), "drvList", 8, 76, 280, 24);
+    dirList = placed(new controls::DirListBox(b), "dirList", 8, 104, 280, 196);
     filList = placed(new controls::FileListBox(b), "filList", 0, 0, 10, 10);
     filList->hide();
-    Frame3D2 = placed(new controls::Frame3D(QStringLiteral("Files found: 0"), b), "Frame3D2", 236, 8, 340, 292);
+    Frame3D2 = placed(new controls::Frame3D(QStringLiteral("Files found: 0"), b), "Frame3D2", 296, 8, 340, 292);
     lstFoundFiles = placed(new controls::ListBox(Frame3D2), "lstFoundFiles", 8, 22, 324, 262);
     Label3 = placed(new controls::Label(QStringLiteral("Searching:"), b), "Label3", 8, 306, 76, 18);
     Label3->hide();
-    Label4 = placed(new controls::Label(QString(), b), "Label4", 86, 306, 490, 18);
-    cmdSearch = placed(new controls::CommandButton(QStringLiteral("&Search"), b), "cmdSearch", 316, 326, 126, 26);
+    Label4 = placed(new controls::Label(QString(), b), "Label4", 86, 306, 550, 18);
+    cmdSearch = placed(new controls::CommandButton(QStringLiteral("&Search"), b), "cmdSearch", 376, 326, 126, 26);
     cmdSearch->setDefault(true);
     cmdSearch->setAutoDefault(false);
-    cmdExit = placed(new controls::CommandButton(QStringLiteral("&Exit"), b), "cmdExit", 450, 326, 126, 26);
+    cmdExit = placed(new controls::CommandButton(QStringLiteral("&Exit"), b), "cmdExit", 510, 326, 126, 26);
     cmdExit->setCancel(true);
     cmdExit->setAutoDefault(false);
 
