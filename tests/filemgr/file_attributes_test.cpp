@@ -176,6 +176,27 @@ TEST_F(FileAttributes, CtrlAInTheFileManagerTakesTheChosenOfTwoNames) {
     EXPECT_TRUE(boxes->boxes().empty());
 }
 
+TEST_F(FileAttributes, AFileMadeHiddenLeavesTheListAtTheNextReRead) {
+    filemgrtest::QuietHost host;
+    auto* fm = controls::instance<filemgr::Form12>();
+    ASSERT_TRUE(fm->openFrom(&host, "c:", "c:\\a"));
+    ASSERT_EQ(fm->File1->listCount(), 1);
+    fm->File1->setListIndex(0);
+    QTimer::singleShot(0, fm, [&] {
+        if (auto* d = qobject_cast<Attrib*>(QApplication::activeModalWidget())) {
+            d->ahidden->setValue(1);
+            d->Command1->click();
+        }
+    });
+    boxes->expect(plat::IDYES);
+    fm->mnuattrib->trigger();
+    EXPECT_EQ(boxes->texts(), QStringList{kQuestion});
+    EXPECT_EQ(attributes("c:\\a\\File.txt"), Attr::Hidden);
+    EXPECT_EQ(fm->File1->listCount(), 1);   // not re-read by the dialog
+    fm->mnureread->trigger();
+    EXPECT_EQ(fm->File1->listCount(), 0);
+}
+
 TEST_F(FileAttributes, RefusedChangesAreNamedAndTheDialogStays) {
     // A file that went away after the dialog opened.
     {
