@@ -168,6 +168,24 @@ void ListBase::insertRow(int at, Row row) {
     viewport()->update();
 }
 
+void ListBase::appendRows(std::vector<Row> rows) {
+    if (rows.empty()) return;
+    std::size_t best = longestRow_ >= 0 ? std::size_t(rows_[std::size_t(longestRow_)].text.size()) : 0;
+    // Grown by push_back, not reserved to the exact size: one batch per directory would
+    // otherwise copy the whole column each time.
+    for (Row& r : rows) {
+        r.selected = false;
+        const std::size_t len = std::size_t(r.text.size());
+        if (longestRow_ < 0 || len > best) {
+            best = len;
+            longestRow_ = rowCount();
+        }
+        rows_.push_back(std::move(r));
+    }
+    updateScrollBars();
+    viewport()->update();
+}
+
 void ListBase::removeRowAt(int row) {
     if (row < 0 || row >= rowCount()) return;
     const bool wasSelected = rows_[std::size_t(row)].selected;

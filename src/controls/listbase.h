@@ -71,6 +71,8 @@ protected:
     // Replaces every row; highlight and selection start afresh (current row -1).
     void setRows(std::vector<Row> rows, int currentRow = -1);
     void insertRow(int at, Row row);
+    // Rows added at the end in one step (one scroll-bar update, one repaint).
+    void appendRows(std::vector<Row> rows);
     void removeRowAt(int row);
     void setRowText(int row, const QString& text);
     const Row& rowAt(int row) const { return rows_[std::size_t(row)]; }

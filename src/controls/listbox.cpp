@@ -24,6 +24,23 @@ bool ListBox::addItem(const QString& text, int index) {
     return true;
 }
 
+int ListBox::addItems(const QStringList& items) {
+    if (sorted_) {
+        int added = 0;
+        for (const QString& t : items) {
+            if (!addItem(t)) break;
+            ++added;
+        }
+        return added;
+    }
+    const int room = std::max(0, capacity_ - listCount());
+    const int n = int(std::min<qsizetype>(items.size(), room));
+    std::vector<Row> rows(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) rows[std::size_t(i)].text = items[i];
+    appendRows(std::move(rows));
+    return n;
+}
+
 void ListBox::setItems(const QStringList& items) {
     const bool hadSelection = selectedRowCount() > 0;
     std::vector<Row> rows(std::size_t(std::min<qsizetype>(items.size(), capacity_)));

@@ -14,6 +14,9 @@ public:
     // Adds an entry at the end (or at `index`; in a sorted list at its place in the order).
     // Returns false, adding nothing, when the list already holds capacity() entries.
     bool addItem(const QString& text, int index = -1);
+    // Adds entries at the end in one step (an unsorted list), as many as capacity() leaves room
+    // for; returns how many were added.
+    int addItems(const QStringList& items);
     // Replaces every entry in one step (in a sorted list, in order); entries beyond capacity()
     // are left out. No entry current, nothing selected.
     void setItems(const QStringList& items);

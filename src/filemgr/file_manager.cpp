@@ -11,6 +11,9 @@
 #include "core/jobs.h"
 #include "core/shared.h"
 #include "filemgr/copy_move.h"
+#include "filemgr/file_attributes.h"
+#include "filemgr/file_search.h"
+#include "filemgr/placement.h"
 #include "filemgr/program_choice.h"
 #include "filemgr/tree_commands.h"
 #include "filemgr/viewers.h"
@@ -32,13 +35,6 @@ QString SelectedSizeText(std::int64_t bytes, const QLocale& locale) {
 }
 
 namespace {
-
-template <class T>
-T* placed(T* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(x, y, width, height);
-    return w;
-}
 
 CommandButton* button(QWidget* parent, const char* name, const char* caption, int x, int y,
                       int width = 132, int height = 26) {
@@ -83,9 +79,6 @@ void Form12::buildControls() {
     Command12 = button(b, "Command12", "R&un", x, 248);
     Command1 = button(b, "Command1", "&Exit FileManager", x, 326);
     Command1->setCancel(true);
-    // Their dialogs come with the file operations and the search.
-    for (CommandButton* c : {Command11})
-        c->setEnabled(false);
     connect(Command5, &QPushButton::clicked, this, [this] { OpenCopyDialog(this); });
     connect(Command6, &QPushButton::clicked, this, [this] { OpenMoveDialog(this); });
     connect(Command2, &QPushButton::clicked, this, [this] { DeleteFilesClicked(this); });
@@ -104,6 +97,7 @@ void Form12::buildControls() {
     connect(Command8, &QPushButton::clicked, this, &Form12::minusClicked);
     connect(Command10, &QPushButton::clicked, this, &Form12::viewClicked);
     connect(Command12, &QPushButton::clicked, this, &Form12::runClicked);
+    connect(Command11, &QPushButton::clicked, this, &Form12::searchClicked);
     connect(Command1, &QPushButton::clicked, this, &Form12::exitFileManager);
     connect(this, &controls::Form::activated, this, &Form12::showFreeSpace);
 }
@@ -124,8 +118,6 @@ void Form12::buildMenu() {
     rdir = addEntry(fil, QStringLiteral("De&lete subdirectory"), Qt::Key_F9);
     addEntry(fil, QStringLiteral("-"));   // str1
     avsl = addEntry(fil, QStringLiteral("&Exit FileManager"), Qt::Key_F12);
-    for (QAction* a : {mnufilesearch, mnuattrib})
-        a->setEnabled(false);
     connect(kopier, &QAction::triggered, this, [this] { OpenCopyDialog(this); });
     connect(flytte, &QAction::triggered, this, [this] { OpenMoveDialog(this); });
     connect(omdope, &QAction::triggered, this, [this] { RenameFileClicked(this); });
@@ -134,6 +126,8 @@ void Form12::buildMenu() {
     connect(rdir, &QAction::triggered, this, [this] { RemoveDirectoryClicked(this); });
     connect(listzip, &QAction::triggered, this, &Form12::viewClicked);
     connect(mnurun, &QAction::triggered, this, &Form12::runClicked);
+    connect(mnufilesearch, &QAction::triggered, this, &Form12::searchClicked);
+    connect(mnuattrib, &QAction::triggered, this, [this] { OpenFileAttributes(this, Dir1->path(), File1); });
     connect(mnureread, &QAction::triggered, this, &Form12::rereadDrive);
     connect(avsl, &QAction::triggered, this, &Form12::exitFileManager);
 }
@@ -196,6 +190,10 @@ void Form12::runClicked() {
     const QString program = core::WithBackslash(Dir1->path()) + File1->hostName(i);
     if (!core::StartWithoutWaiting(ProgramCommandLine(program), plat::ShowState::Maximized))
         plat::MsgBox(QStringLiteral("No executable file."), 0);
+}
+
+void Form12::searchClicked() {
+    controls::instance<Form43>()->openFrom(this, Drive1->drive(), Dir1->path());
 }
 
 void Form12::viewClicked() {

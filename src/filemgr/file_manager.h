@@ -4,8 +4,8 @@
 // commands on them. The main window opens it and stays disabled while it is shown; every way
 // of leaving it runs the same six exit steps.
 //
-// Copying, moving, deleting, renaming and directories open their dialogs from here; search and
-// attributes have their entries and buttons, greyed until their dialogs exist.
+// Copying, moving, deleting, renaming, directories, search and attributes open their dialogs
+// from here.
 #include <QLocale>
 #include <cstdint>
 
@@ -85,6 +85,7 @@ public:
     void rereadDrive();         // "Re-read drive"
     void runClicked();          // "R&un"
     void viewClicked();         // "&View file", double click
+    void searchClicked();       // "File&Search", F2
     void plusClicked();         // "+"
     void minusClicked();        // "-"
     void exitFileManager();     // "&Exit FileManager", F12, Esc, the window frame

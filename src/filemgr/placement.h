@@ -1,6 +1,7 @@
 #pragma once
 // Placing a control of a dialog: its name (the one the program knows it by) and its place in
 // pixels inside its parent.
+#include <QWidget>
 #include <QLatin1String>
 
 namespace filemgr {

@@ -1,7 +1,4 @@
 // The menu bar and the outside programs it starts (help, DOS shell, outside editor).
-//
-// Entries whose windows belong to later parts of the program (search) are in place and greyed
-// out until those windows exist.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,12 +71,9 @@ void Form1::buildMenu() {
     mnusysteminfo = addEntry(mnuhelpmenu, QStringLiteral("&Systeminfo"));
     mnuabout = addEntry(mnuhelpmenu, QStringLiteral("&About..."));
 
-    // Windows that come with later parts of the program.
-    for (QAction* a : {mnusearch})
-        a->setEnabled(false);
-
     connect(mnufilemanager, &QAction::triggered, this, &Form1::openFileManager);
     connect(mnuviewzip, &QAction::triggered, this, &Form1::viewZipFile);
+    connect(mnusearch, &QAction::triggered, this, &Form1::openFileSearch);
     connect(mnudosshell, &QAction::triggered, this, &Form1::startDosShell);
     connect(mnueditor, &QAction::triggered, this, &Form1::startEditor);
     connect(mnuconfiguration, &QAction::triggered, this, &Form1::openConfiguration);

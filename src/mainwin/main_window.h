@@ -98,6 +98,7 @@ public:
     // ---- the file manager and the archive viewer (file_manager_entry.cpp) ------------------
     void openFileManager();                   // "T&olvane FileManager", "Tolvane &File Manager"
     void viewZipFile();                       // "&View ZIP file"
+    void openFileSearch();                    // "File&Search" (Ctrl+S)
 
     // ---- help line (help_line.cpp) ----------------------------------------------------
     // The text the help line shows for the mouse over `w`; false when `w` leaves it unchanged.

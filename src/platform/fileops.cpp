@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -151,10 +153,62 @@ DosError setAttributes(std::string_view dosPath, Attr attrs) {
     if (!readOnly)
         if (DosError e = setOwnerWrite(r.host, st, true); e != DosError::None) return e;
     if (xattrBits(r.host) != (want & kKeptInXattr))
-        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) return e;
+        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) {
+            ::chmod(r.host.c_str(), st.st_mode & 07777);   // a refused change leaves the file as it was
+            return e;
+        }
     if (readOnly)
         if (DosError e = setOwnerWrite(r.host, st, false); e != DosError::None) return e;
     return DosError::None;
+}
+
+namespace {
+
+// getxattrat (Linux 6.13): the attribute of an entry below a directory descriptor, without
+// walking the whole path again. Older kernels say ENOSYS once and the path is used from then on.
+// Its number is 464 where the system calls share one table (x86-64, ARM64, RISC-V); elsewhere
+// only the C library's headers can tell it.
+#if !defined(__NR_getxattrat) && (defined(__x86_64__) || defined(__aarch64__) || defined(__riscv))
+#define __NR_getxattrat 464
+#endif
+#ifdef __NR_getxattrat
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+#endif
+
+ssize_t getxattrBelow(int dirFd, const std::string& dirHostPath, const char* name, char* buf, std::size_t size) {
+#ifdef __NR_getxattrat
+    static std::atomic<bool> below{true};
+    if (below.load(std::memory_order_relaxed)) {
+        XattrArgs args{std::uint64_t(reinterpret_cast<std::uintptr_t>(buf)), std::uint32_t(size), 0};
+        const long n = ::syscall(__NR_getxattrat, dirFd, name, 0, kDosAttribXattr, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != EPERM)) return ssize_t(n);
+        below.store(false, std::memory_order_relaxed);
+    }
+#else
+    (void)dirFd;
+#endif
+    return ::getxattr((dirHostPath + "/" + name).c_str(), kDosAttribXattr, buf, size);
+}
+
+}  // namespace
+
+Attr keptAttributesAt(int dirFd, const std::string& dirHostPath, const char* name, bool fat) {
+    std::uint32_t fatBits = 0;
+    if (fat && fatGet(dirHostPath + "/" + name, &fatBits)) return Attr(std::uint8_t(fatBits & kKeptInXattr));
+    char buf[256];
+    const ssize_t n = getxattrBelow(dirFd, dirHostPath, name, buf, sizeof buf);
+    std::uint32_t v = 0;
+    if (n > 0 && parseDosAttrib(buf, std::size_t(n), &v)) return Attr(std::uint8_t(v & kKeptInXattr));
+    return Attr::None;
+}
+
+bool onFatFileSystem(int fd) {
+    struct statfs sfs;
+    return ::fstatfs(fd, &sfs) == 0 && sfs.f_type == MSDOS_SUPER_MAGIC;
 }
 
 bool fileExists(std::string_view dosPath) {
@@ -524,12 +578,18 @@ bool globNoCase(std::string_view p, std::string_view n) {
         return true;
     };
     if (!ascii(p) || !ascii(n)) return globFolded(foldCase(p), foldCase(n));   // "?" is one letter
-    auto low = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return out;
+    // Lower-cased on the stack: a search matches every name of a tree.
+    auto low = [](std::string_view s, char* buf) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            buf[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        }
+        return std::string_view(buf, s.size());
     };
-    return globFolded(low(p), low(n));
+    char pb[256], nb[256];
+    if (p.size() <= sizeof pb && n.size() <= sizeof nb) return globFolded(low(p, pb), low(n, nb));
+    std::string pl(p), nl(n);
+    return globFolded(low(p, pl.data()), low(n, nl.data()));
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ constexpr bool has(Attr set, Attr bit) { return (std::uint8_t(set) & std::uint8_
 // On a FAT file system the real DOS attributes are read and written.
 DosError getAttributes(std::string_view dosPath, Attr* out);
 DosError setAttributes(std::string_view dosPath, Attr attrs);   // Directory/Volume bits ignored
+// For walks that hold a directory open: hidden, system and archive of the entry `name` in it
+// as kept beside it (the FAT attribute byte when `fat`, else user.DOSATTRIB); None when unknown.
+// `dirHostPath` is the same directory by path, for kernels that cannot read attributes below a
+// descriptor.
+Attr keptAttributesAt(int dirFd, const std::string& dirHostPath, const char* name, bool fat);
+// Whether the open file or directory lies on a FAT file system.
+bool onFatFileSystem(int fd);
 
 bool fileExists(std::string_view dosPath);        // a regular file
 bool directoryExists(std::string_view dosPath);

@@ -126,8 +126,8 @@ TEST_F(FileManager, OpensWithEveryControlMenuEntryAndKey) {
         {fm->omdope, "&Rename file", QKeySequence(Qt::Key_F5), true},
         {fm->mkat, "M&ake subdirectory", QKeySequence(Qt::Key_F6), true},
         {fm->listzip, "&View file", QKeySequence(Qt::Key_F7), true},
-        {fm->mnufilesearch, "File&Search", QKeySequence(Qt::Key_F2), false},
-        {fm->mnuattrib, "File atributtes", QKeySequence(Qt::CTRL | Qt::Key_A), false},
+        {fm->mnufilesearch, "File&Search", QKeySequence(Qt::Key_F2), true},
+        {fm->mnuattrib, "File atributtes", QKeySequence(Qt::CTRL | Qt::Key_A), true},
         {fm->mnurun, "R&un", QKeySequence(Qt::Key_F11), true},
         {fm->mnureread, "Re-read drive", QKeySequence(Qt::CTRL | Qt::Key_R), true},
         {fm->slettefil, "&Delete files", QKeySequence(Qt::Key_F8), true},
@@ -148,7 +148,7 @@ TEST_F(FileManager, OpensWithEveryControlMenuEntryAndKey) {
                             Button{fm->Command3, "M&ake subdirectory...", true},
                             Button{fm->Command4, "De&lete subdirectory", true},
                             Button{fm->Command10, "&View file", true},
-                            Button{fm->Command11, "File&Search", false},
+                            Button{fm->Command11, "File&Search", true},
                             Button{fm->Command12, "R&un", true},
                             Button{fm->Command1, "&Exit FileManager", true}}) {
         EXPECT_EQ(b.b->caption(), b.caption);

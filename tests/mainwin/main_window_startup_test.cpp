@@ -295,7 +295,7 @@ TEST_F(Form1Test, MenuEntriesAndShortcuts) {
     };
     const Entry entries[] = {
         {f->mnufilemanager, "Tolvane &File Manager", QKeySequence(Qt::Key_F2), true},
-        {f->mnusearch, "File&Search", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+        {f->mnusearch, "File&Search", QKeySequence(Qt::CTRL | Qt::Key_S), true},
         {f->mnudosshell, "&DosShell", QKeySequence(Qt::CTRL | Qt::Key_D), true},
         {f->mnueditor, "&Editor", QKeySequence(Qt::Key_F4), true},
         {f->mnuconfiguration, "&Configuration", QKeySequence(), true},
