@@ -223,7 +223,9 @@ QString BatchHelpText() {
         "  120     the command line cannot be run (bad option, missing list, password or\n"
         "          comment file, unusable archive name); no archive was touched\n"
         "  121     TVNDEXIN could not be started, or the job's result could not be read\n"
-        "  122     another Tolvane uses the drives, or they cannot be prepared\n");
+        "  122     another Tolvane uses the drives, or they cannot be prepared\n"
+        "  128+n   ended by signal n (129 SIGHUP, 130 SIGINT, 143 SIGTERM): the running job\n"
+        "          was ended as Ctrl-C would end it, a second signal kills it at once\n");
     return t;
 }
 

@@ -1,5 +1,7 @@
 #include "core/batchrun.h"
 
+#include <signal.h>
+
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -126,9 +128,21 @@ BatchSession::~BatchSession() {
     delete impl_;
 }
 
+int BatchInterrupted(int signal) {
+    const char* name = signal == SIGTERM ? "SIGTERM"
+                       : signal == SIGHUP ? "SIGHUP"
+                       : signal == SIGINT ? "SIGINT"
+                                          : "a signal";
+    BatchMessage(QStringLiteral("Stopped by %1.").arg(QLatin1String(name)));
+    return kBatchSignalBase + signal;
+}
+
 // --- the runs ----------------------------------------------------------------------------------
 
+// Both runs note SIGTERM, SIGHUP and SIGINT only from here on: before, nothing of theirs needs
+// ending, and a password prompt still ends at Ctrl-C.
 int RunBatchBackup(const BatchBackup& b) {
+    const JobInterrupts interrupts;
     const BackupInputs in = BatchBackupInputs(b);
     switch (backupPreflight(in)) {
     case BackupStart::Go: break;
@@ -143,6 +157,7 @@ int RunBatchBackup(const BatchBackup& b) {
     const BackupRunResult ran = runBackupJob(in, &status);
     // The list file goes with the run, as it goes when the window closes.
     DeleteListFile();
+    if (InterruptSignal()) return BatchInterrupted(InterruptSignal());
     switch (ran) {
     case BackupRunResult::Ran: break;
     case BackupRunResult::NothingSelected: return kBatchUsage;
@@ -155,6 +170,7 @@ int RunBatchBackup(const BatchBackup& b) {
 }
 
 int RunBatchRestore(const BatchRestore& r) {
+    const JobInterrupts interrupts;
     const RestoreOptions o = BatchRestoreOptions(r);
     const RestoreArchiver* a = BatchRestorer(o.archiveName);
     if (!a) {
@@ -164,6 +180,7 @@ int RunBatchRestore(const BatchRestore& r) {
     }
     const JobOutcome outcome = RunJob(RestoreJob(*a, o));
     PresentOutcome(outcome, RestorePresentation(*a, o.archiveName));
+    if (InterruptSignal()) return BatchInterrupted(InterruptSignal());
     return BatchExitStatus(a->table(), outcome);
 }
 

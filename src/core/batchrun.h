@@ -13,6 +13,9 @@
 //            password or comment file, an unusable archive name; no archive was touched
 //   121      TVNDEXIN could not be started, or the result of the job could not be read
 //   122      another Tolvane uses the drives, or they cannot be prepared
+//   128+n    ended by signal n: 129 SIGHUP, 130 SIGINT, 143 SIGTERM. A running job got the
+//            signal as from its DOS box and was waited for (its message, if its table shows
+//            one, is out); a second signal killed it at once. No result file is left.
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +31,10 @@ inline constexpr int kBatchOtherCode = 100;
 inline constexpr int kBatchUsage = 120;
 inline constexpr int kBatchNotRun = 121;
 inline constexpr int kBatchNoDrives = 122;
+inline constexpr int kBatchSignalBase = 128;
+
+// The status of a run ended by `signal` (see above), after its line on standard error.
+int BatchInterrupted(int signal);
 
 // The exit status of a job that ran through TVNDEXIN (see above), by the job's table.
 int BatchExitStatus(const ExitTable& table, const JobOutcome& outcome);

@@ -1,6 +1,7 @@
 #include "core/jobs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -134,23 +136,109 @@ void finishWait(plat::Job& job) {
     plat::closeJob(job);
 }
 
+// --- interrupts of an unattended run ---------------------------------------------------------
+
+volatile sig_atomic_t s_firstInterrupt = 0;
+int s_interruptPipe[2] = {-1, -1};
+constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The handler: only notes the signal and wakes the wait (async-signal-safe calls only).
+void noteInterrupt(int sig) {
+    const int saved = errno;
+    // Each thread may take a signal; the first one noted wins.
+    __sync_bool_compare_and_swap(&s_firstInterrupt, 0, sig);
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    const ssize_t ignored = ::write(s_interruptPipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+// During a wait: the first signal is passed on to the job, the grace timer started; a second
+// one, or the timer, kills the job. `*killed` tells the waiter which way the job went.
+void watchInterrupts(const plat::Job& job, QObject* owner, bool* killed) {
+    if (s_interruptPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(s_interruptPipe[0], QSocketNotifier::Read, owner);
+    auto* grace = new QTimer(owner);
+    grace->setSingleShot(true);
+    grace->setInterval(kInterruptGraceMs);
+    auto kill = [job, killed] {
+        if (*killed) return;
+        *killed = true;
+        plat::killJob(job);
+    };
+    QObject::connect(grace, &QTimer::timeout, owner, kill);
+    auto passedOn = std::make_shared<bool>(false);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [job, grace, passedOn, kill] {
+        unsigned char received[32];
+        ssize_t n;
+        while ((n = ::read(s_interruptPipe[0], received, sizeof received)) > 0) {
+            for (ssize_t i = 0; i < n; ++i) {
+                if (*passedOn) {
+                    kill();
+                    continue;
+                }
+                *passedOn = true;
+                plat::signalJob(job, received[i]);
+                grace->start();
+            }
+        }
+    });
+}
+
 // Waits until the started job (G().job) has ended. The windows stay live: a nested event loop
 // runs. Event handlers run meanwhile; the busy flag keeps them from starting a second job.
-void WaitForJob() {
+// True when an interrupt made the job be killed.
+bool WaitForJob() {
     // A copy: a handler that runs during the wait may start (and wait for) a job of its own.
     plat::Job job = G().job;
+    bool killed = false;
     if (plat::moduleUsage(job) > 0) {
         QEventLoop loop;
         {
             QObject watchers;
             watchUntilEnded(job, &watchers, [&loop] { loop.quit(); });
+            watchInterrupts(job, &watchers, &killed);
             loop.exec();
         }
     }
     finishWait(job);
+    return killed;
 }
 
 }  // namespace
+
+// The reactions the signals had before; a signal the caller ignores (nohup's SIGHUP) stays
+// ignored.
+struct sigaction s_previousReaction[std::size(kInterruptSignals)];
+
+JobInterrupts::JobInterrupts() {
+    s_firstInterrupt = 0;
+    if (::pipe2(s_interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        s_interruptPipe[0] = s_interruptPipe[1] = -1;
+        return;   // the signals keep their reactions
+    }
+    struct sigaction note {};
+    note.sa_handler = noteInterrupt;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
+        ::sigaction(kInterruptSignals[i], nullptr, &s_previousReaction[i]);
+        if (s_previousReaction[i].sa_handler != SIG_IGN)
+            ::sigaction(kInterruptSignals[i], &note, nullptr);
+    }
+}
+
+JobInterrupts::~JobInterrupts() {
+    if (s_interruptPipe[0] < 0) return;
+    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i)
+        ::sigaction(kInterruptSignals[i], &s_previousReaction[i], nullptr);
+    for (int& fd : s_interruptPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+int InterruptSignal() { return s_firstInterrupt; }
 
 BusyGuard::BusyGuard() : previous_(G().jobBusy) { G().jobBusy = 1; }
 BusyGuard::~BusyGuard() { G().jobBusy = previous_; }
@@ -169,17 +257,30 @@ JobOutcome RunJob(const JobSpec& spec) {
         outcome.kind = JobOutcome::Kind::Busy;
         return outcome;
     }
+    if (InterruptSignal()) {
+        outcome.kind = JobOutcome::Kind::Interrupted;
+        return outcome;
+    }
     if (!StartJob(TvndexinCommandLine(spec))) return outcome;   // StartFailed
+    bool killed = false;
     {
         BusyGuard busy;
-        WaitForJob();
+        killed = WaitForJob();
+    }
+    if (killed) {
+        DeleteResultFile();
+        outcome.kind = JobOutcome::Kind::Interrupted;
+        return outcome;
     }
     std::optional<int> code = ReadResultFile();
+    // An interrupted run leaves no result behind, whatever its caller wanted to read later.
+    const bool interrupted = InterruptSignal() != 0;
     if (!code) {
+        if (interrupted) DeleteResultFile();
         outcome.kind = JobOutcome::Kind::ResultUnreadable;
         return outcome;
     }
-    if (spec.deleteResult) DeleteResultFile();
+    if (spec.deleteResult || interrupted) DeleteResultFile();
     outcome.kind = JobOutcome::Kind::Done;
     outcome.code = *code;
     return outcome;
@@ -189,6 +290,7 @@ Then PresentOutcome(const JobOutcome& outcome, const JobPresentation& how) {
     using Kind = JobOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Busy: ShowJobBusy(); return Then::Stop;
+    case Kind::Interrupted: return Then::Stop;   // the unattended run says why it ends
     case Kind::StartFailed:
     case Kind::ResultUnreadable: {
         if (how.onFailure == OnFailure::Silent) return Then::Stop;

@@ -47,7 +47,9 @@ QString TvndexinCommandLine(const JobSpec& spec);
 
 // How a DOS job ended, as the job runner saw it. The runner shows nothing; PresentOutcome does.
 struct JobOutcome {
-    enum class Kind { Busy, StartFailed, ResultUnreadable, Done };
+    // Interrupted: a signal of an unattended run (see JobInterrupts) came before the job could
+    // start, or the job had to be killed; no result was read and none is left.
+    enum class Kind { Busy, StartFailed, ResultUnreadable, Done, Interrupted };
     Kind kind = Kind::StartFailed;
     int code = -1;               // the exit word (Done only)
     bool done() const { return kind == Kind::Done; }
@@ -59,6 +61,28 @@ struct JobOutcome {
 // read the result file → delete it (if spec.deleteResult). A start that fails gives
 // StartFailed, a result file that cannot be read ResultUnreadable (the file is left as it is).
 JobOutcome RunJob(const JobSpec& spec);
+
+// An unattended run is ended by SIGTERM (cron's timeout, kill), SIGHUP (the terminal went) or
+// SIGINT (Ctrl-C). While a JobInterrupts lives, these signals no longer end the program at once;
+// they are noted (a self-pipe wakes the wait) and:
+//  - a job being waited for gets the first one passed on as its DOS box would pass it
+//    (plat::signalJob): the DOS program ends its tool, removes its temporary files and ends,
+//    TVNDEXIN writes its result, which is read, shown and removed as always;
+//  - a second signal, or a job still running kInterruptGrace after the first, ends the job's
+//    processes at once (plat::killJob); its result file is removed (Kind::Interrupted);
+//  - no job starts once a signal came (Kind::Interrupted).
+// A signal the program was started to ignore (nohup's SIGHUP) stays ignored. Its end gives the
+// signals their earlier reactions back (the window never has one: there they end the program).
+inline constexpr int kInterruptGraceMs = 15000;
+class JobInterrupts {
+public:
+    JobInterrupts();
+    ~JobInterrupts();
+    JobInterrupts(const JobInterrupts&) = delete;
+    JobInterrupts& operator=(const JobInterrupts&) = delete;
+};
+// The first of those signals that came while a JobInterrupts lives; 0 when none came.
+int InterruptSignal();
 
 // The one busy flag of the program: set while the program waits for a DOS job. The windows
 // stay live during the wait (a nested event loop runs), so every action that would start a

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -388,6 +389,48 @@ int jobWaitStatus(const Job& job) {
 void closeJob(Job& job) {
     if (job.exitFd >= 0) ::close(job.exitFd);
     job.exitFd = -1;
+}
+
+namespace {
+
+// The processes started by `pid`, as the kernel lists them for each of its threads.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+// The job's process and all below it, parents before their children. `each` runs on a
+// process before its children are looked up.
+template <typename Each>
+std::vector<pid_t> walkJobTree(const Job& job, Each each) {
+    std::vector<pid_t> tree;
+    if (job.pid <= 0 || moduleUsage(job) == 0) return tree;
+    tree.push_back(job.pid);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        each(tree[i]);
+        for (pid_t child : childrenOf(tree[i])) tree.push_back(child);
+    }
+    return tree;
+}
+
+}  // namespace
+
+void signalJob(const Job& job, int sig) {
+    const pid_t group = ::getpgid(job.pid);
+    walkJobTree(job, [group, sig](pid_t p) {
+        if (::getpgid(p) == group) ::kill(p, sig);
+    });
+}
+
+void killJob(const Job& job) {
+    const std::vector<pid_t> tree = walkJobTree(job, [](pid_t p) { ::kill(p, SIGSTOP); });
+    for (pid_t p : tree) ::kill(p, SIGKILL);
 }
 
 std::string receivedCommandLine(int argc, char** argv) {

@@ -70,6 +70,15 @@ int jobWaitStatus(const Job& job);
 // Releases the descriptor of a job that has ended.
 void closeJob(Job& job);
 
+// Passes `sig` on to a running job as its DOS box would when it is closed (SIGHUP) or gets
+// Ctrl-C (SIGINT): to the started process and to every process below it that shares its
+// process group. A program that put its tool into a group of its own ends that tool itself.
+void signalJob(const Job& job, int sig);
+// Ends a job at once: the started process and every process below it, whatever their group,
+// are stopped from the top down (none can start another or slip away to a new parent) and
+// then killed.
+void killJob(const Job& job);
+
 // Our own programs call this first: the command tail handed to them (TOLVANE_CMDLINE, which is
 // then removed from the environment so it does not leak to their children), or, when started
 // from a shell, their argv[1..] joined with blanks after quoting.
