@@ -1,6 +1,5 @@
 #include "arj.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,39 +85,27 @@ int runArj(std::string_view tail) {
     {
         // arj extracts into a staging directory inside the destination; the files are then
         // moved in one by one (no link followed, none taken over that leads outside). The
-        // response file holds the password: it goes as soon as arj has ended, and the staging
-        // directory with it, before any way out that skips destructors (the critical error
+        // response file holds the password: it has no name (arj reads it as /dev/fd/N), so it
+        // is never in any directory and goes with the last of arj and us, however we end. The
+        // staging directory goes before any way out that skips destructors (the critical error
         // below ends by a signal).
         PrivateDir stage(dest.path, "arj");
         if (!stage.ok()) return stagingRefused(kArj, dest, stage.error());
         {
-            PrivateDir priv;
-            if (!priv.ok()) {
-                std::cout << "Cannot make a private directory: " << std::strerror(priv.error()) << "\n";
+            std::string text;
+            // The staging directory is empty: arj finds no existing file there; questions
+            // about those are asked while the files are moved in.
+            for (const auto& l : arjResponseLines(req, archive->string(), stage.path().string() + "/", terminal))
+                text += l + "\n";
+            const int resp = unnamedFile(text);
+            if (resp < 0) {
+                std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
                 return arjcode::Fatal;
-            }
-            fs::path resp = priv.path() / "arj.rsp";
-            {
-                int fd = ::open(resp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                if (fd < 0) {
-                    std::cout << "Cannot write the response file: " << std::strerror(errno) << "\n";
-                    return arjcode::Fatal;
-                }
-                std::string text;
-                // The staging directory is empty: arj finds no existing file there; questions
-                // about those are asked while the files are moved in.
-                for (const auto& l : arjResponseLines(req, archive->string(), stage.path().string() + "/", terminal))
-                    text += l + "\n";
-                bool written = writeAll(fd, text.data(), text.size());
-                ::close(fd);
-                if (!written) {
-                    std::cout << "Cannot write the response file.\n";
-                    return arjcode::Fatal;
-                }
             }
             ToolCall c;
             c.program = "arj";
-            c.args = {"@" + resp.string()};
+            c.args = {"@/dev/fd/" + std::to_string(resp)};
+            c.keepFds = {resp};
             c.unsetEnv = {"ARJ_SW"};
             c.cwd = stage.path().string();
             if (terminal) {
@@ -128,6 +115,7 @@ int runArj(std::string_view tail) {
                 c.newSession = true;
             }
             r = runTool(c);
+            ::close(resp);
         }
         if (r.started && r.exited && r.code != arjcode::UserBreak) {
             Existing existing = req.newer ? Existing::IfNewer : terminal ? Existing::Ask : Existing::Keep;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -116,6 +117,28 @@ bool writeAll(int fd, const char* buf, std::size_t len) {
     return true;
 }
 
+int unnamedFile(const std::string& text) {
+    int fd = ::memfd_create("tvn", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    if (fd <= 2) {   // a standard handle was closed: the tool's own would take this number
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        if ((fd = moved) < 0) return -1;
+    }
+    // Sealed: what the tool reads is what was written here.
+    if (!writeAll(fd, text.data(), text.size()) ||
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        ::lseek(fd, 0, SEEK_SET) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 std::vector<std::string> toolEnvironment(const ToolCall& call) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
@@ -207,6 +230,8 @@ namespace {
         ::dup2(out, 1);
         if (call.stderrToOutput) ::dup2(out, 2);
     }
+    for (int fd : call.keepFds)
+        if (fd > 2) ::fcntl(fd, F_SETFD, 0);
     if (call.cwd.empty() || ::chdir(call.cwd.c_str()) == 0) ::execvpe(argv[0], argv, envp);
     int e = errno;
     ssize_t ignored = ::write(errFd, &e, sizeof e);

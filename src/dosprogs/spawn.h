@@ -37,6 +37,11 @@ struct ToolCall {
     // the files it holds open for writing there, that were not there when it started, are
     // removed after its death.
     std::string tempDir;
+
+    // Descriptors the tool inherits under the same numbers although they are close-on-exec
+    // here (so that no other tool gets them): a file handed over as /dev/fd/N. Numbers above 2
+    // only (0-2 are its standard handles).
+    std::vector<int> keepFds;
 };
 
 struct ToolResult {
@@ -53,6 +58,11 @@ struct ToolResult {
 // Writes all of buf to fd (the DOS box, a pipe, a file), going on after a signal. False (errno
 // set) when a write failed; the DOS box's callers end quietly then.
 bool writeAll(int fd, const char* buf, std::size_t len);
+
+// A text as a file without a name (a sealed memfd, read from its start, close-on-exec; a number
+// above 2): a tool given /dev/fd/N reads it, and it never has a name in any directory, so no way
+// this process dies (even SIGKILL) leaves it behind; it goes with the last descriptor. -1 (errno set) when it could not be made.
+int unnamedFile(const std::string& text);
 
 // Builds the environment a tool gets (tests look at it without starting anything).
 std::vector<std::string> toolEnvironment(const ToolCall& call);

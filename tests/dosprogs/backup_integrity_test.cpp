@@ -1,6 +1,6 @@
 // Backups that leave nothing out silently, names every reader shows alike, passwords that cannot
-// be passed, and jobs that end whole when they are killed: PKZIP (and ARJ for its password file)
-// run on real files in a temporary prefix.
+// be passed, and jobs that end whole when they are killed: PKZIP (and ARJ, whose password
+// is never left on a disk) run on real files in a temporary prefix.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -443,7 +443,31 @@ TEST_F(BackupIntegrity, AKilledBackupOfTheOwnWriterLeavesNoArchive) {
     }
 }
 
-TEST_F(BackupIntegrity, AKilledArjJobTakesItsPasswordFileAlong) {
+// The files below `dir` that hold `text` anywhere (read a piece at a time: some are large).
+std::vector<fs::path> filesHolding(const fs::path& dir, const std::string& text) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    std::vector<char> buf(1 << 20);
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string window;
+        ssize_t n;
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0) {
+            window.append(buf.data(), std::size_t(n));
+            if (window.find(text) != std::string::npos) {
+                found.push_back(it->path());
+                break;
+            }
+            window.erase(0, window.size() - std::min(window.size(), text.size() - 1));
+        }
+        ::close(fd);
+    }
+    return found;
+}
+
+TEST_F(BackupIntegrity, AKilledArjJobLeavesNoPasswordBehind) {
     writeFile(src / "big.bin", std::string(160u << 20, 'b'));
     fs::path arj = bk / "big.arj";
     {
@@ -461,11 +485,13 @@ TEST_F(BackupIntegrity, AKilledArjJobTakesItsPasswordFileAlong) {
     fs::path tmp = prefix.root() / "tmp";
     fs::create_directories(tmp);
     fs::path out = prefix.driveC() / "out";
-    for (int sig : {SIGHUP, SIGTERM}) {
+    const std::string password = "Kx9-never-on-disk";
+    // SIGKILL runs no clean-up at all: what holds the password must have no name to begin with.
+    for (int sig : {SIGHUP, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(sig));
         fs::remove_all(out);
-        Started s = startDos("arj", " x -gsecret c:\\bk\\big.arj c:\\out\\ ", prefix.driveC() / "arj.txt",
-                             {"TMPDIR=" + tmp.string()});
+        Started s = startDos("arj", " x -g" + password + " c:\\bk\\big.arj c:\\out\\ ",
+                             prefix.driveC() / "arj.txt", {"TMPDIR=" + tmp.string()});
         ASSERT_GT(s.pid, 0);
         int status = 0;
         // Wherever arj writes (into the destination or a staging directory of the stand-in).
@@ -474,12 +500,24 @@ TEST_F(BackupIntegrity, AKilledArjJobTakesItsPasswordFileAlong) {
             std::error_code ec;
             for (const fs::path& d : {out, tmp})
                 for (fs::recursive_directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec))
-                    if (it->is_regular_file(ec) && it->path().filename() != "arj.rsp") n += it->file_size(ec);
+                    if (it->is_regular_file(ec)) n += it->file_size(ec);
             return n;
         };
-        bool seen = killWhileWorking(s, "arj", sig, [&] { return written() > 0; }, &status);
+        // While arj works, nothing in TMPDIR holds the password either.
+        std::vector<fs::path> whileWorking;
+        bool seen = killWhileWorking(s, "arj", sig, [&] {
+            if (written() == 0) return false;
+            whileWorking = filesHolding(tmp, password);
+            return true;
+        }, &status);
         EXPECT_TRUE(seen) << "arj was never seen extracting";
+        EXPECT_TRUE(whileWorking.empty()) << "the password is in " << whileWorking.front();
+        if (sig == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
         EXPECT_TRUE(namesIn(tmp).empty()) << "left in TMPDIR: " << *namesIn(tmp).begin();
+        const std::vector<fs::path> holding = filesHolding(prefix.root(), password);
+        EXPECT_TRUE(holding.empty()) << "the password is in " << holding.front();
         // arj has stopped: what it wrote does not grow any more.
         std::uintmax_t size = written();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -497,4 +535,30 @@ TEST(ToolOutput, ManyLinesArriveWholeAndInOrder) {
     std::string want;
     for (int i = 1; i <= 200000; ++i) want += std::to_string(i) + "\n";
     EXPECT_EQ(r.output, want);
+}
+
+// A text handed over as /dev/fd/N: read whole by each tool it is kept open for (every open starts
+// at its beginning), by no other, never changed afterwards, and with no name in any directory.
+TEST(ToolOutput, AnUnnamedFileReachesOnlyTheToolItIsKeptFor) {
+    const int kept = dosprogs::unnamedFile("hand over\n");
+    const int other = dosprogs::unnamedFile("not for it\n");
+    ASSERT_GE(kept, 3);
+    ASSERT_GE(other, 3);
+    dosprogs::ToolCall c;
+    c.program = "cat";
+    c.keepFds = {kept};
+    c.output = dosprogs::ToolCall::Output::Capture;
+    c.stderrToOutput = true;
+    c.args = {"/dev/fd/" + std::to_string(kept), "/dev/fd/" + std::to_string(kept)};
+    dosprogs::ToolResult r = dosprogs::runTool(c);
+    EXPECT_TRUE(r.ok()) << r.output;
+    EXPECT_EQ(r.output, "hand over\nhand over\n");
+    c.args = {"/dev/fd/" + std::to_string(other)};
+    r = dosprogs::runTool(c);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.output.find("not for it"), std::string::npos);
+    EXPECT_LT(::write(kept, "x", 1), 0);
+    EXPECT_EQ(fs::read_symlink("/proc/self/fd/" + std::to_string(kept)).string().rfind("/memfd:", 0), 0u);
+    ::close(kept);
+    ::close(other);
 }

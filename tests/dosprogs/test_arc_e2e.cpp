@@ -70,6 +70,8 @@ TEST_F(ArcE2E, ArjRestoresBothWaysWithPassword) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(filesBelow(prefix.driveC() / "out x"),
               (std::set<std::string>{"a b.txt", "[x],y.txt", "sub/\xc3\x84rger.txt"}));
+    // Decrypted with the password arj read from a response file without a name.
+    EXPECT_EQ(readFile(prefix.driveC() / "out x" / "sub" / "\xc3\x84rger.txt"), "three");
     EXPECT_EQ(r.output.find("my pass"), std::string::npos);
     r = runDos("arj", "e -gmy pass -u c:\\bk\\t.arj c:\\out e\\ ");
     ASSERT_EQ(r.code, 0) << r.output;
