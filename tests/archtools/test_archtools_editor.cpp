@@ -134,9 +134,9 @@ TEST_F(Editor, ExitRoutineTable) {
                 EXPECT_EQ(boxes.boxes()[0].title, "Exit editor");
             }
             EXPECT_EQ(e->isVisible(), !r.closed);
-            if (!r.closed) EXPECT_EQ(e->text(), "my comment");
+            if (!r.closed) { EXPECT_EQ(e->text(), "my comment"); }
             EXPECT_EQ(prefix->exists("c:\\notes\\note.txt"), r.fileWritten);
-            if (r.fileWritten) EXPECT_EQ(prefix->read("c:\\notes\\note.txt"), "my comment\r\n");
+            if (r.fileWritten) { EXPECT_EQ(prefix->read("c:\\notes\\note.txt"), "my comment\r\n"); }
             if (e->isVisible()) {
                 boxes.expect(plat::IDNO);
                 e->Command1->click();

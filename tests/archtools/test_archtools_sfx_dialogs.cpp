@@ -353,7 +353,7 @@ TEST_F(SfxDialogs, PanelsTransferPathAndDestinationClick) {
     f->Text2->setText("abcdef.exe");
     f->Text2->setFocus();
     QApplication::processEvents();
-    if (f->Text2->hasFocus()) EXPECT_EQ(f->Text2->selText(), "abcdef");
+    if (f->Text2->hasFocus()) { EXPECT_EQ(f->Text2->selText(), "abcdef"); }
 }
 
 // ---- the overwrite questions and the renames ------------------------------------------------

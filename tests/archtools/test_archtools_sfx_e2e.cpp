@@ -264,8 +264,9 @@ TEST_F(SfxEndToEnd, FixAndTestEachKindOfArchive) {
             EXPECT_EQ(got, c.kept);
             // A ZIP is repaired into a plain ZIP: nothing stays in front of it.
             EXPECT_EQ(prefix->read(out).substr(0, 4), std::string("PK\x03\x04", 4));
-            if (c.file != "enc.zip")
+            if (c.file != "enc.zip") {
                 EXPECT_EQ(testInZelkora(target), okText("c:\\out", target));
+            }
             fs::remove(prefix->host(out));
         }
         delete f;

@@ -260,8 +260,9 @@ TEST_F(FileOperations, MoveAcrossFileSystemsKeepsAttributesAndDeletesTheSources)
     plat::Attr attrs{};
     ASSERT_EQ(plat::getAttributes("d:\\a.txt", &attrs), plat::DosError::None);
     char probe[8];
-    if (::getxattr(other.c_str(), "user.x", probe, 0) >= 0 || errno != ENOTSUP)
+    if (::getxattr(other.c_str(), "user.x", probe, 0) >= 0 || errno != ENOTSUP) {
         EXPECT_EQ(attrs, plat::Attr::Archive);
+    }
     EXPECT_EQ(namesIn(other), (std::vector<std::string>{"a.txt", "b.txt", "ro.txt"}));
     // The file manager shows the directory re-read with nothing selected.
     EXPECT_EQ(fm->File1->listCount(), 1);
@@ -429,7 +430,7 @@ TEST_F(FileOperations, MakingAndRemovingDirectories) {
         EXPECT_FALSE(make->isVisible()) << m.name;
         EXPECT_EQ(make->Text1->text(), "") << m.name;
         EXPECT_EQ(boxes.texts(), m.made ? QStringList{} : QStringList{"Could NOT create directory!"}) << m.name;
-        if (m.made) EXPECT_TRUE(plat::directoryExists(m.where)) << m.name;
+        if (m.made) { EXPECT_TRUE(plat::directoryExists(m.where)) << m.name; }
     }
 
     auto highlight = [this](const QString& path) {

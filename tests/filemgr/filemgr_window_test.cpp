@@ -290,7 +290,7 @@ TEST_F(FileManager, ViewFileStartsTheViewerWithQuotedPathAndTrailingDot) {
     open("c:\\my dir");
 
     // Each of the two names is the one acted on when picked.
-    for (const QString name : {QString("Readme"), QString("README")}) {
+    for (const QString& name : {QString("Readme"), QString("README")}) {
         fs::remove(prefix->root() / "fake.log");
         fm->File1->setListIndex(rowOf(name));
         fm->viewClicked();

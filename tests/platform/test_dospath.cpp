@@ -52,7 +52,7 @@ protected:
     DosWorld& world = DosWorld::instance();
     void SetUp() override {
         prefix.writeFile("drive_c/Backup/Daily/Report.TXT", "data");
-        prefix.writeFile("drive_c/\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9Fe.txt", "data");   // Ünï/Grüße.txt
+        prefix.writeFile("drive_c/\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9F" "e.txt", "data");   // Ünï/Grüße.txt
         prefix.writeFile("drive_c/readme.txt", "r");
     }
 };
@@ -72,10 +72,10 @@ TEST_F(DosWorldTest, ResolvesCaseInsensitivelyAndTellsWhatIsMissing) {
         {"c:\\backup\\daily\\..\\..\\README.TXT", DosError::None, c / "readme.txt"},
         {"q:\\x", DosError::InvalidDrive, {}},
         // Letters beyond ASCII match in either case too: ÜNÏ\GRÜßE.TXT
-        {"c:\\\xC3\x9CN\xC3\x8F\\GR\xC3\x9C\xC3\x9FE.TXT", DosError::None,
-         c / "\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9Fe.txt"},
-        {"c:\\\xC3\xBCn\xC3\xAF\\gr\xC3\xBC\xC3\x9Fe.txt", DosError::None,
-         c / "\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9Fe.txt"},
+        {"c:\\\xC3\x9CN\xC3\x8F\\GR\xC3\x9C\xC3\x9F" "E.TXT", DosError::None,
+         c / "\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9F" "e.txt"},
+        {"c:\\\xC3\xBCn\xC3\xAF\\gr\xC3\xBC\xC3\x9F" "e.txt", DosError::None,
+         c / "\xC3\x9Cn\xC3\xAF/Gr\xC3\xBC\xC3\x9F" "e.txt"},
     };
     for (const auto& k : cases) {
         plat::Resolved r = world.resolve(k.dos);

@@ -199,7 +199,7 @@ TEST_F(FileOps, LargeListingsKeepOrderFactsAndKinds) {
     }
     ASSERT_EQ(::mkfifo((big / "pipe").c_str(), 0600), 0);
     const bool xattrs = userXattrsWork(big / files[0]);
-    if (xattrs) ASSERT_EQ(plat::setAttributes("c:\\big\\" + files[0], Attr::Hidden), DosError::None);
+    if (xattrs) { ASSERT_EQ(plat::setAttributes("c:\\big\\" + files[0], Attr::Hidden), DosError::None); }
 
     std::vector<plat::DirEntry> all;
     ASSERT_EQ(plat::listDirectory("c:\\big", &all), DosError::None);
@@ -211,10 +211,13 @@ TEST_F(FileOps, LargeListingsKeepOrderFactsAndKinds) {
     for (std::size_t i = 1; i < all.size(); ++i)
         EXPECT_LE(lower(all[i - 1].name), lower(all[i].name)) << i;
     for (const plat::DirEntry& e : all) {
-        if (e.name == "pipe") EXPECT_TRUE(e.special);
-        else EXPECT_FALSE(e.special) << e.name;
-        if (e.name == files[0]) EXPECT_EQ(plat::has(e.attrs, Attr::Hidden), xattrs);
-        if (e.name == files[5]) EXPECT_EQ(e.size, 5);
+        if (e.name == "pipe") {
+            EXPECT_TRUE(e.special);
+        } else {
+            EXPECT_FALSE(e.special) << e.name;
+        }
+        if (e.name == files[0]) { EXPECT_EQ(plat::has(e.attrs, Attr::Hidden), xattrs); }
+        if (e.name == files[5]) { EXPECT_EQ(e.size, 5); }
     }
 
     // The directory list's listing: the directories and the link to one, nothing else.
