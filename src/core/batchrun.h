@@ -41,27 +41,27 @@ int BatchExitStatus(const ExitTable& table, const JobOutcome& outcome);
 
 // A backup as the command line asks for it. Every path is a DOS path.
 struct BatchBackup {
-    QStringList listEntries{};   // the entries of a saved list, for "More files"
+    QStringList listEntries{};    // the entries of a saved list, for "More files"
     bool fromList = false;        // listEntries (true) or fileSpec (false)
-    QString fileSpec{};          // one file specification, "c:\docs\*.txt"
-    QString archive{};           // "d:\backup\evening.zip"
+    QString fileSpec{};           // one file specification, "c:\docs\*.txt"
+    QString archive{};            // "d:\backup\evening.zip"
     bool recurse = false;         // "&Recurse subdirectories"
     bool storePaths = true;       // "&Store pathnames"
     bool update = false;          // "&Update archive"
     bool deleteAfter = false;     // "&Delete files after backup"
     int compression = 3;          // as the compression dialog: 0 none .. 4 extra
-    QString commentFile{};       // "Add ZIP &comment" with this file; empty = no comment
-    QString password{};          // empty = none
+    QString commentFile{};        // "Add ZIP &comment" with this file; empty = no comment
+    QString password{};           // empty = none
 };
 
 // A whole restore as the command line asks for it. Every path is a DOS path.
 struct BatchRestore {
-    QString archive{};           // "d:\backup\evening.zip"
-    QString destination{};       // "c:\restored"
+    QString archive{};            // "d:\backup\evening.zip"
+    QString destination{};        // "c:\restored"
     bool onlyNewer = false;       // "Only &newer files"
     bool toSubdirs = true;        // "&To original subdirectories"
     bool overwrite = false;       // "O&verwrite existing files"
-    QString password{};          // empty = none
+    QString password{};           // empty = none
 };
 
 // A DOS path split into its directory ("c:\docs", "c:\" for the root) and its last piece.
