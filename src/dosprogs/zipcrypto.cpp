@@ -27,6 +27,15 @@ void ZipCrypto::encrypt(char* p, std::size_t n) {
     }
 }
 
+void ZipCrypto::decrypt(char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t t = (k2_ | 2) & 0xFFFF;
+        const unsigned char plain = static_cast<unsigned char>(p[i]) ^ static_cast<unsigned char>((t * (t ^ 1)) >> 8);
+        p[i] = char(plain);
+        update(plain);
+    }
+}
+
 std::string ZipCrypto::header(std::uint32_t dosTime) {
     std::string h(12, '\0');
     std::size_t got = 0;

@@ -11,6 +11,8 @@ public:
     explicit ZipCrypto(const std::string& password);
     // Encrypts in place, going on from the bytes before.
     void encrypt(char* p, std::size_t n);
+    // Decrypts in place, going on from the bytes before.
+    void decrypt(char* p, std::size_t n);
     // The twelve bytes in front of an encrypted member: random, the last one the check byte that
     // readers compare with the high byte of the DOS time (the member has a data descriptor).
     std::string header(std::uint32_t dosTime);

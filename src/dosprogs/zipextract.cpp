@@ -1,0 +1,329 @@
+#include "zipextract.h"
+
+#include <fcntl.h>
+#include <isa-l/igzip_lib.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "zipcrypto.h"
+#include "zipfile.h"
+
+namespace dosprogs {
+
+namespace {
+
+constexpr std::size_t kInBlock = 1u << 20;    // read from the archive at a time
+constexpr std::size_t kOutBlock = 256u << 10; // inflated at a time
+constexpr std::uint64_t k4G = std::uint64_t(1) << 32;
+
+// A member whose sizes a writer without Zip64 wrapped at 4 GiB still counts as whole when its
+// data and CRC agree; beyond this much more than the directory says, decoding stops.
+constexpr std::uint64_t kWrapSlack = 16 * k4G;
+
+struct WorkerBuffers {
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kInBlock]};
+    std::unique_ptr<unsigned char[]> out{new unsigned char[kOutBlock]};
+    inflate_state inflater;
+};
+
+std::int64_t dosTimeToUnix(std::uint32_t dos) {
+    std::tm tm{};
+    tm.tm_year = int((dos >> 25) & 0x7F) + 80;
+    tm.tm_mon = int((dos >> 21) & 0x0F) - 1;
+    tm.tm_mday = int((dos >> 16) & 0x1F);
+    tm.tm_hour = int((dos >> 11) & 0x1F);
+    tm.tm_min = int((dos >> 5) & 0x3F);
+    tm.tm_sec = int(dos & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return std::int64_t(std::mktime(&tm));
+}
+
+// The modification time of the extended timestamp block (0x5455), when it carries one.
+std::int64_t extendedMtime(std::string_view extra) {
+    std::optional<std::string_view> ut = extraBlock(extra, 0x5455);
+    if (!ut || ut->size() < 5 || !((*ut)[0] & 1)) return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(ut->data()) + 1;
+    return std::int64_t(std::int32_t(le32(p)));
+}
+
+// Writes all of it, going on after a short write or a signal.
+bool writeOut(int fd, const unsigned char* p, std::size_t n, int* err) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+class MemberJob {
+public:
+    MemberJob(int archiveFd, std::uint64_t fileSize, int stageFd, const ExtractMember& m, const std::string& pw,
+              WorkerBuffers* b, const std::function<bool()>& stop)
+        : fd_(archiveFd), fileSize_(fileSize), stage_(stageFd), m_(m), password_(pw), b_(b), stop_(stop) {}
+
+    ExtractOutcome run() {
+        ExtractOutcome o;
+        o.status = locateData();
+        if (o.status != Extracted::Good) return o;
+        if (m_.link) return writeLink();
+        int out = ::openat(stage_, m_.stagedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600);
+        if (out < 0) return {Extracted::WriteFailed, errno};
+        o = copyData(out);
+        if (o.status == Extracted::Good) finishFile(out, &o);
+        if (::close(out) != 0 && o.status == Extracted::Good) o = {Extracted::WriteFailed, errno};
+        if (o.status != Extracted::Good) ::unlinkat(stage_, m_.stagedName.c_str(), 0);
+        return o;
+    }
+
+private:
+    // Finds where the member's data start, behind its local header, and checks that all of
+    // them lie inside the file.
+    Extracted locateData() {
+        unsigned char h[30];
+        if (m_.localOffset > fileSize_ || fileSize_ - m_.localOffset < sizeof h ||
+            !preadAll(fd_, h, sizeof h, m_.localOffset) || le32(h) != zipfmt::kLocalSig)
+            return Extracted::BadHeader;
+        const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
+        const std::uint64_t room = fileSize_ - m_.localOffset;
+        if (head > room) return Extracted::BadHeader;
+        if (m_.csize > room - head) return Extracted::Incomplete;   // the file ends inside the data
+        data_ = m_.localOffset + head;
+        available_ = m_.csize;
+        return Extracted::Good;
+    }
+
+    ExtractOutcome writeLink() {
+        if (m_.csize > 4096 || m_.method != 0 || (m_.flags & zipfmt::kFlagEncrypted)) return {Extracted::Incomplete, 0};
+        std::string target(std::size_t(m_.csize), '\0');
+        if (available_ < m_.csize || !preadAll(fd_, target.data(), target.size(), data_))
+            return {Extracted::Incomplete, 0};
+        std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(target.data()), uInt(target.size())));
+        if (crc != m_.crc) return {Extracted::BadCrc, 0};
+        if (target.empty() || target.find('\0') != std::string::npos) return {Extracted::Incomplete, 0};
+        if (::symlinkat(target.c_str(), stage_, m_.stagedName.c_str()) != 0) return {Extracted::WriteFailed, errno};
+        return {Extracted::Good, 0};
+    }
+
+    // Reads the next block of the member's (encrypted) data; 0 at its end, -1 on a read error.
+    ssize_t readIn() {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(kInBlock, available_ - consumed_));
+        if (want == 0) return 0;
+        ssize_t r;
+        do r = ::pread(fd_, b_->in.get(), want, off_t(data_ + consumed_));
+        while (r < 0 && errno == EINTR);
+        if (r <= 0) return -1;
+        consumed_ += std::uint64_t(r);
+        if (crypto_) crypto_->decrypt(reinterpret_cast<char*>(b_->in.get()), std::size_t(r));
+        return r;
+    }
+
+    // ZIP 2.0: the twelve bytes in front of the data, whose last byte the password must turn
+    // into the CRC's (or, with a data descriptor, the time's) high byte.
+    bool openEncryption() {
+        if (!(m_.flags & zipfmt::kFlagEncrypted)) return true;
+        if (available_ < 12) return false;
+        unsigned char head[12];
+        if (!preadAll(fd_, head, 12, data_)) return false;
+        crypto_.emplace(password_);
+        crypto_->decrypt(reinterpret_cast<char*>(head), 12);
+        data_ += 12;
+        available_ -= 12;
+        const unsigned char check = (m_.flags & zipfmt::kFlagDescriptor) ? (m_.dosTime >> 8) & 0xFF : m_.crc >> 24;
+        return head[11] == check;
+    }
+
+    ExtractOutcome copyData(int out) {
+        if (!openEncryption()) return {Extracted::WrongPassword, 0};
+        std::uint32_t crc = 0;
+        std::uint64_t total = 0;
+        bool ended = false;
+        int err = 0;
+        if (m_.method == 0) {
+            for (;;) {
+                if (stop_ && stop_()) return {Extracted::Interrupted, 0};
+                ssize_t n = readIn();
+                if (n < 0) return {Extracted::Incomplete, 0};
+                if (n == 0) break;
+                crc = std::uint32_t(crc32(crc, b_->in.get(), uInt(n)));
+                if (!writeOut(out, b_->in.get(), std::size_t(n), &err)) return {Extracted::WriteFailed, err};
+                total += std::uint64_t(n);
+            }
+            ended = consumed_ == m_.csize;
+        } else {
+            inflate_state& s = b_->inflater;
+            isal_inflate_init(&s);
+            s.crc_flag = ISAL_GZIP_NO_HDR;
+            for (;;) {
+                if (stop_ && stop_()) return {Extracted::Interrupted, 0};
+                if (s.avail_in == 0) {
+                    ssize_t n = readIn();
+                    if (n < 0) return {Extracted::Incomplete, 0};
+                    s.next_in = b_->in.get();
+                    s.avail_in = std::uint32_t(n);
+                }
+                const bool inputLeft = s.avail_in > 0;
+                s.next_out = b_->out.get();
+                s.avail_out = std::uint32_t(kOutBlock);
+                const int r = isal_inflate(&s);
+                if (r < 0 || r == ISAL_NEED_DICT) return {Extracted::Incomplete, 0};
+                const std::size_t got = kOutBlock - s.avail_out;
+                total += got;
+                if (total > m_.usize + kWrapSlack) return {Extracted::Incomplete, 0};
+                if (got > 0 && !writeOut(out, b_->out.get(), got, &err)) return {Extracted::WriteFailed, err};
+                if (s.block_state == ISAL_BLOCK_FINISH) {
+                    ended = true;
+                    break;
+                }
+                if (got == 0 && !inputLeft) break;   // the data end before the stream does
+            }
+            crc = s.crc;
+        }
+        if (!ended) return {Extracted::Incomplete, 0};
+        const bool sizeFits = total == m_.usize || (total > m_.usize && (total - m_.usize) % k4G == 0);
+        if (crc != m_.crc || !sizeFits) {
+            if (m_.flags & zipfmt::kFlagEncrypted) return {Extracted::WrongPassword, 0};
+            return {total < m_.usize ? Extracted::Incomplete : Extracted::BadCrc, 0};
+        }
+        return {Extracted::Good, 0};
+    }
+
+    void finishFile(int out, ExtractOutcome* o) {
+        if (::fchmod(out, m_.mode ? m_.mode & 0777 : 0666) != 0) {
+            *o = {Extracted::WriteFailed, errno};
+            return;
+        }
+        const std::int64_t t = m_.mtime >= 0 ? m_.mtime : dosTimeToUnix(m_.dosTime);
+        struct timespec times[2] = {{0, UTIME_NOW}, {time_t(t), 0}};
+        ::futimens(out, times);
+    }
+
+    int fd_;
+    std::uint64_t fileSize_;
+    int stage_;
+    const ExtractMember& m_;
+    const std::string& password_;
+    WorkerBuffers* b_;
+    const std::function<bool()>& stop_;
+    std::uint64_t data_ = 0, available_ = 0, consumed_ = 0;
+    std::optional<ZipCrypto> crypto_;
+};
+
+}  // namespace
+
+bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword) {
+    if (method != 0 && method != 8) return false;
+    if (flags & 0x0040) return false;   // strong encryption
+    return !(flags & zipfmt::kFlagEncrypted) || havePassword;
+}
+
+ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string staged) {
+    ExtractMember m;
+    m.localOffset = e.offset + shift;
+    m.csize = e.csize;
+    m.usize = e.usize;
+    m.crc = e.crc;
+    m.method = e.method;
+    m.flags = e.flags;
+    m.dosTime = e.dosTime;
+    m.mtime = extendedMtime(e.extra);
+    if ((e.madeBy >> 8) == 3) {
+        const std::uint32_t unixMode = e.externalAttr >> 16;
+        m.link = (unixMode & S_IFMT) == S_IFLNK;
+        m.mode = unixMode & 0777;
+    }
+    if (!m.mode && (e.externalAttr & 0x01)) m.mode = 0444;   // MS-DOS read-only
+    m.stagedName = std::move(staged);
+    return m;
+}
+
+std::string stagedName(std::size_t i) { return "m" + std::to_string(i); }
+
+unsigned workerCount(unsigned cap) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (n <= 0) n = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1u, std::min(cap, unsigned(n)));
+}
+
+void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMember>& members,
+                    const std::string& password, unsigned threads,
+                    const std::function<void(std::size_t, const ExtractOutcome&)>& done,
+                    const std::function<bool()>& stop) {
+    if (members.empty()) return;
+    struct stat st {};
+    const std::uint64_t fileSize = ::fstat(archiveFd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+    threads = std::max(1u, std::min<unsigned>(threads, unsigned(members.size())));
+
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::pair<std::size_t, ExtractOutcome>> finished;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    unsigned running = threads;
+    // The workers ask one shared flag; the caller's stop() is asked on the calling thread only.
+    const std::function<bool()> stopFlag = [&] { return stopped.load(std::memory_order_relaxed); };
+
+    auto work = [&] {
+        WorkerBuffers buffers;
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= members.size()) break;
+            ExtractOutcome o;
+            if (stopped.load()) o.status = Extracted::Interrupted;
+            else o = MemberJob(archiveFd, fileSize, stageDirFd, members[i], password, &buffers, stopFlag).run();
+            std::lock_guard<std::mutex> lock(mu);
+            finished.emplace_back(i, o);
+            cv.notify_one();
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        --running;
+        cv.notify_one();
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+        cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return !finished.empty() || running == 0; });
+        if (stop && !stopped.load()) {
+            lock.unlock();
+            if (stop()) stopped.store(true);
+            lock.lock();
+        }
+        if (finished.empty()) {
+            if (running == 0) break;
+            continue;
+        }
+        std::deque<std::pair<std::size_t, ExtractOutcome>> batch;
+        batch.swap(finished);
+        lock.unlock();
+        for (const auto& [i, o] : batch) done(i, o);
+        lock.lock();
+    }
+    lock.unlock();
+    for (std::thread& t : pool) t.join();
+}
+
+}  // namespace dosprogs

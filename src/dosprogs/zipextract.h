@@ -1,0 +1,74 @@
+#pragma once
+// PKUNZIP's own extraction engine for the members it can read itself: stored and deflated,
+// plain or with the traditional ZIP 2.0 encryption. Each member is read straight from the
+// archive with pread, inflated (ISA-L) on one of several workers, its CRC computed while it
+// is written, and left as one flat file (or link) in the staging directory, ready for the
+// checked placement (safeplace.h). Nothing is read twice; members of other methods are left
+// to unzip.
+//
+// The staging directory holds only the engine's own flat names, so that no directory of the
+// archive is made twice; the caller names each staged file (see stagedName()).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dosprogs {
+
+struct CentralEntry;
+
+// What the engine needs to know of one member, from its central header.
+struct ExtractMember {
+    std::uint64_t localOffset = 0;   // where its local header starts in the file
+    std::uint64_t csize = 0, usize = 0;
+    std::uint32_t crc = 0;
+    std::uint16_t method = 0, flags = 0;
+    std::uint32_t dosTime = 0;
+    std::int64_t mtime = -1;         // seconds since 1970 when known (extended timestamp), else -1
+    mode_t mode = 0;                 // the permission bits to give the file (0: 0666)
+    bool link = false;               // a symbolic link: the data are its target
+    std::string stagedName;          // the flat name inside the staging directory
+};
+
+enum class Extracted {
+    Good,            // complete, its size and CRC those of the directory
+    BadCrc,          // complete, but not its CRC (unencrypted)
+    Incomplete,      // the data end early or cannot be decoded
+    WrongPassword,   // encrypted, and the password does not fit
+    BadHeader,       // no local header where the directory says, or it lies beyond the file
+    WriteFailed,     // the staged file could not be written (errno in `error`)
+    Interrupted,     // the run was stopped (Ctrl-C) before this member ended
+};
+
+struct ExtractOutcome {
+    Extracted status = Extracted::Incomplete;
+    int error = 0;
+};
+
+// Whether the engine reads a member of this method and these flags itself (with the password
+// the run has): stored or deflated, not encrypted or encrypted the ZIP 2.0 way with a password.
+bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword);
+
+// The member as the engine takes it from its central header (a Zip64 one read already), the
+// archive starting `shift` bytes into the file (a self-extractor's program in front).
+ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string stagedName);
+
+// The flat staging name of the i-th member.
+std::string stagedName(std::size_t i);
+
+// How many workers: the processors this process may run on (its affinity mask), at most `cap`.
+unsigned workerCount(unsigned cap = 32);
+
+// Extracts `members` from the open archive into the open staging directory on `threads`
+// workers. `done(i, outcome)` is called on the calling thread for each member as soon as it
+// has ended (in the order they end), so that the caller can place it while the workers go on.
+// `stop()` is asked now and then; once it says true no further member is begun and the ones
+// under way end as Interrupted (their staged files removed).
+void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMember>& members,
+                    const std::string& password, unsigned threads,
+                    const std::function<void(std::size_t, const ExtractOutcome&)>& done,
+                    const std::function<bool()>& stop = {});
+
+}  // namespace dosprogs

@@ -1,0 +1,202 @@
+// PKUNZIP's own extraction engine on archives made by Info-ZIP's zip: what it writes into the
+// staging directory is exactly each member's bytes, with its time and mode, and a member it
+// cannot vouch for (damaged, cut short, a wrong password) leaves nothing behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dosprogs/spawn.h"
+#include "dosprogs/zipdirectory.h"
+#include "dosprogs/zipextract.h"
+#include "e2e_support.h"
+
+using namespace dosprogs;
+using dosprogs_test::randomBytes;
+using dosprogs_test::readFile;
+using dosprogs_test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZipExtract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tvn-zipextract-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        fs::create_directories(root / "src/sub");
+        fs::create_directories(root / "stage");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // zip run in src/ on the given arguments; the archive is root/a.zip.
+    void zip(std::vector<std::string> args) {
+        ToolCall c;
+        c.program = "zip";
+        c.args = {"-q", "-X"};
+        c.args.insert(c.args.end(), args.begin(), args.end());
+        c.cwd = (root / "src").string();
+        c.output = ToolCall::Output::Capture;
+        c.stderrToOutput = true;
+        ToolResult r = runTool(c);
+        ASSERT_TRUE(r.ok()) << r.output;
+    }
+
+    // Runs the engine on every entry of root/a.zip; outcomes by member name.
+    std::map<std::string, ExtractOutcome> extract(const std::string& password = {}, unsigned threads = 4) {
+        OldArchive old;
+        std::string why;
+        EXPECT_TRUE(readOldArchive(root / "a.zip", &old, &why)) << why;
+        std::vector<ExtractMember> members;
+        for (std::size_t i = 0; i < old.entries.size(); ++i)
+            members.push_back(extractMemberOf(old.entries[i], 0, stagedName(i)));
+        names.clear();
+        for (const auto& e : old.entries) names.push_back(e.name);
+        int fd = ::open((root / "a.zip").c_str(), O_RDONLY | O_CLOEXEC);
+        int stage = ::open((root / "stage").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::map<std::string, ExtractOutcome> out;
+        std::size_t calls = 0;
+        extractMembers(fd, stage, members, password, threads, [&](std::size_t i, const ExtractOutcome& o) {
+            ++calls;
+            out[old.entries[i].name] = o;
+        });
+        EXPECT_EQ(calls, members.size());
+        ::close(fd);
+        ::close(stage);
+        return out;
+    }
+    fs::path staged(const std::string& name) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return root / "stage" / stagedName(i);
+        return {};
+    }
+    // Flips one byte of the archive at `at`.
+    void flip(std::uint64_t at) {
+        std::string z = readFile(root / "a.zip");
+        z[at] = char(z[at] ^ 0x55);
+        writeFile(root / "a.zip", z);
+    }
+
+    fs::path root;
+    std::vector<std::string> names;
+};
+
+TEST_F(ZipExtract, EveryMemberComesOutWithItsBytesTimeAndMode) {
+    const std::map<std::string, std::string> files = {
+        {"random.bin", randomBytes(3 << 20, 7)},                     // stored by zip (no gain)
+        {"text.txt", std::string(5 << 20, 'a') + "end"},              // deflated, several blocks
+        {"empty.txt", ""},
+        {"sub/small.txt", "hello\n"},
+    };
+    for (const auto& [n, d] : files) writeFile(root / "src" / n, d);
+    ::chmod((root / "src/sub/small.txt").c_str(), 0640);
+    struct timespec when[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, (root / "src/text.txt").c_str(), when, 0);
+    ASSERT_NO_FATAL_FAILURE(zip({"-r", "../a.zip", "."}));
+
+    auto out = extract();
+    for (const auto& [n, d] : files) {
+        ASSERT_EQ(out[n].status, Extracted::Good) << n;
+        EXPECT_EQ(readFile(staged(n)), d) << n;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(staged("sub/small.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::stat(staged("text.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+}
+
+TEST_F(ZipExtract, PasswordsRightAndWrong) {
+    writeFile(root / "src/secret.txt", std::string(100000, 's') + "!");
+    writeFile(root / "src/raw.bin", randomBytes(70000, 3));
+    ASSERT_NO_FATAL_FAILURE(zip({"-P", "my pass", "../a.zip", "secret.txt", "raw.bin"}));
+
+    auto good = extract("my pass");
+    EXPECT_EQ(good["secret.txt"].status, Extracted::Good);
+    EXPECT_EQ(readFile(staged("secret.txt")), std::string(100000, 's') + "!");
+    EXPECT_EQ(readFile(staged("raw.bin")), randomBytes(70000, 3));
+    fs::remove_all(root / "stage");
+    fs::create_directory(root / "stage");
+
+    auto bad = extract("other");
+    for (const auto& n : {"secret.txt", "raw.bin"}) {
+        EXPECT_EQ(bad[n].status, Extracted::WrongPassword) << n;
+        EXPECT_FALSE(fs::exists(staged(n))) << n;
+    }
+}
+
+TEST_F(ZipExtract, DamagedOrCutMembersLeaveNothing) {
+    writeFile(root / "src/a.txt", std::string(200000, 'x') + randomBytes(1000, 1));
+    writeFile(root / "src/b.bin", randomBytes(50000, 2));
+    ASSERT_NO_FATAL_FAILURE(zip({"-0", "../a.zip", "b.bin"}));
+    ASSERT_NO_FATAL_FAILURE(zip({"../a.zip", "a.txt"}));
+    // b.bin is stored first: a byte in its data is a CRC error; a byte in a.txt's deflated data
+    // (among the random bytes at its end) is a broken stream or a CRC error.
+    OldArchive old;
+    std::string why;
+    ASSERT_TRUE(readOldArchive(root / "a.zip", &old, &why)) << why;
+    ASSERT_EQ(old.entries.size(), 2u);
+    flip(30 + 5 + 100);
+    flip(old.entries[1].offset + 30 + 5 + old.entries[1].csize - 50);
+    auto out = extract();
+    EXPECT_EQ(out["b.bin"].status, Extracted::BadCrc);
+    EXPECT_TRUE(out["a.txt"].status == Extracted::BadCrc || out["a.txt"].status == Extracted::Incomplete);
+    EXPECT_TRUE(fs::is_empty(root / "stage"));
+}
+
+TEST_F(ZipExtract, ADirectoryPointingBeyondTheFileIsABadHeader) {
+    writeFile(root / "src/a.txt", "some text");
+    ASSERT_NO_FATAL_FAILURE(zip({"../a.zip", "a.txt"}));
+    OldArchive old;
+    std::string why;
+    ASSERT_TRUE(readOldArchive(root / "a.zip", &old, &why)) << why;
+    std::vector<ExtractMember> ms = {extractMemberOf(old.entries[0], 0, "m0"),
+                                     extractMemberOf(old.entries[0], 0, "m1"),
+                                     extractMemberOf(old.entries[0], 0, "m2")};
+    ms[0].localOffset = ~std::uint64_t(0) - 5;   // overflows when added to
+    ms[1].csize = ~std::uint64_t(0);             // more than the file holds
+    ms[2].localOffset = 1;                       // no header there
+    int fd = ::open((root / "a.zip").c_str(), O_RDONLY | O_CLOEXEC);
+    int stage = ::open((root / "stage").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<Extracted> got(3);
+    extractMembers(fd, stage, ms, "", 2, [&](std::size_t i, const ExtractOutcome& o) { got[i] = o.status; });
+    ::close(fd);
+    ::close(stage);
+    EXPECT_EQ(got[0], Extracted::BadHeader);
+    EXPECT_EQ(got[1], Extracted::Incomplete);
+    EXPECT_EQ(got[2], Extracted::BadHeader);
+    EXPECT_TRUE(fs::is_empty(root / "stage"));
+}
+
+TEST_F(ZipExtract, LinksAndManyMembersOnManyWorkers) {
+    for (int i = 0; i < 500; ++i) writeFile(root / "src/sub" / ("f" + std::to_string(i)), std::to_string(i * i));
+    fs::create_symlink("sub/f7", root / "src/link");
+    ASSERT_NO_FATAL_FAILURE(zip({"-r", "-y", "../a.zip", "."}));
+    auto out = extract({}, 16);
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = "sub/f" + std::to_string(i);
+        ASSERT_EQ(out[n].status, Extracted::Good) << n;
+        EXPECT_EQ(readFile(staged(n)), std::to_string(i * i));
+    }
+    ASSERT_EQ(out["link"].status, Extracted::Good);
+    EXPECT_EQ(fs::read_symlink(staged("link")), "sub/f7");
+}
+
+TEST(ZipExtractEngine, ReadsStoredAndDeflatedOnlyAndCountsItsWorkers) {
+    EXPECT_TRUE(engineReads(0, 0, false));
+    EXPECT_TRUE(engineReads(8, 0x0800, false));
+    EXPECT_FALSE(engineReads(8, 1, false));   // encrypted, no password
+    EXPECT_TRUE(engineReads(8, 1, true));
+    EXPECT_FALSE(engineReads(8, 0x41, true)); // strong encryption
+    for (std::uint16_t m : {1, 6, 9, 12, 14, 93, 99}) EXPECT_FALSE(engineReads(m, 0, true)) << m;
+    EXPECT_GE(workerCount(), 1u);
+    EXPECT_EQ(workerCount(1), 1u);
+}
+
+}  // namespace
