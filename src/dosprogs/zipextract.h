@@ -37,7 +37,7 @@ enum class Extracted {
     BadCrc,          // complete, but not its CRC (unencrypted)
     Incomplete,      // the data end early or cannot be decoded
     WrongPassword,   // encrypted, and the password does not fit
-    BadHeader,       // no local header where the directory says, or it lies beyond the file
+    BadHeader,       // no local header where the directory says, or the data reach beyond the file
     WriteFailed,     // the staged file could not be written (errno in `error`)
     Interrupted,     // the run was stopped (Ctrl-C) before this member ended
 };
