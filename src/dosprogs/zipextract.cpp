@@ -100,6 +100,13 @@ public:
         return o;
     }
 
+    // Good outcomes name the staged file below `prefix`.
+    ExtractOutcome runIn(const std::string& prefix) {
+        ExtractOutcome o = run();
+        if (o.status == Extracted::Good) o.staged = prefix + m_.stagedName;
+        return o;
+    }
+
 private:
     // Finds where the member's data start, behind its local header, and checks that all of
     // them lie inside the file.
@@ -259,6 +266,30 @@ ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::s
     return m;
 }
 
+bool readExtractDirectory(int fd, std::vector<CentralEntry>* out) {
+    out->clear();
+    const ZipEnd d = readZipEnd(fd);
+    if (!d.found || d.zip64Lost || d.centralSize > d.centralEnd || d.centralOffset > d.centralEnd - d.centralSize ||
+        d.centralSize > (std::uint64_t(1) << 31))
+        return false;
+    const std::uint64_t cdStart = d.centralEnd - d.centralSize;
+    const std::uint64_t shift = cdStart - d.centralOffset;
+    std::string cd;
+    if (d.centralSize > 0 && !readExactlyAt(fd, cdStart, std::size_t(d.centralSize), &cd)) return false;
+    std::size_t at = 0;
+    for (std::uint64_t n = 0; n < d.entryCount; ++n) {
+        CentralEntry ce;
+        const auto next = readCentralHeader(cd, at, &ce);
+        if (!next || *next > cd.size()) return false;
+        readZip64Values(&ce);
+        if (ce.offset >= d.centralOffset) return false;   // a member's header lies before the directory
+        ce.offset += shift;
+        out->push_back(std::move(ce));
+        at = *next;
+    }
+    return true;
+}
+
 std::string stagedName(std::size_t i) { return "m" + std::to_string(i); }
 
 unsigned workerCount(unsigned cap) {
@@ -290,25 +321,33 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
     // The workers ask one shared flag; the caller's stop() is asked on the calling thread only.
     const std::function<bool()> stopFlag = [&] { return stopped.load(std::memory_order_relaxed); };
 
-    auto work = [&] {
+    auto work = [&](unsigned worker) {
         WorkerBuffers buffers;
+        std::string prefix = "w" + std::to_string(worker);
+        int dir = -1;
+        if (::mkdirat(stageDirFd, prefix.c_str(), 0700) == 0)
+            dir = ::openat(stageDirFd, prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) prefix.clear();
+        else prefix += '/';
+        const int into = dir >= 0 ? dir : stageDirFd;
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= members.size()) break;
             ExtractOutcome o;
             if (stopped.load()) o.status = Extracted::Interrupted;
-            else o = MemberJob(archiveFd, fileSize, stageDirFd, members[i], password, &buffers, stopFlag).run();
+            else o = MemberJob(archiveFd, fileSize, into, members[i], password, &buffers, stopFlag).runIn(prefix);
             std::lock_guard<std::mutex> lock(mu);
             finished.emplace_back(i, o);
             cv.notify_one();
         }
+        if (dir >= 0) ::close(dir);
         std::lock_guard<std::mutex> lock(mu);
         --running;
         cv.notify_one();
     };
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
 
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {

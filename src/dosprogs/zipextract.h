@@ -45,6 +45,7 @@ enum class Extracted {
 struct ExtractOutcome {
     Extracted status = Extracted::Incomplete;
     int error = 0;
+    std::string staged;   // Good: where the file (or link) is, relative to the staging directory
 };
 
 // Whether the engine reads a member of this method and these flags itself (with the password
@@ -55,6 +56,12 @@ bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword);
 // archive starting `shift` bytes into the file (a self-extractor's program in front).
 ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string stagedName);
 
+// The central directory of the open archive as the engine reads it: every entry with its Zip64
+// values filled in and its offset a position in the file (a self-extractor's program in front
+// moves them all). False when there is no end record, or the directory does not lie whole in
+// the file where it says.
+bool readExtractDirectory(int fd, std::vector<CentralEntry>* out);
+
 // The flat staging name of the i-th member.
 std::string stagedName(std::size_t i);
 
@@ -62,7 +69,8 @@ std::string stagedName(std::size_t i);
 unsigned workerCount(unsigned cap = 32);
 
 // Extracts `members` from the open archive into the open staging directory on `threads`
-// workers. `done(i, outcome)` is called on the calling thread for each member as soon as it
+// workers. Each worker writes into a directory of its own below it ("w0", "w1", ...): files made
+// side by side in one directory would wait for each other on its lock. `done(i, outcome)` is called on the calling thread for each member as soon as it
 // has ended (in the order they end), so that the caller can place it while the workers go on.
 // `stop()` is asked now and then; once it says true no further member is begun and the ones
 // under way end as Interrupted (their staged files removed).
