@@ -60,6 +60,12 @@ bool Zipfix::readyToFix(bool* replace) {
         plat::MsgBox(QStringLiteral("No file selected to fix."), 48);
         return false;
     }
+    // A file of that name that is not the one highlighted: the same question, as "ZIP => EXE"
+    // asks before its output replaces a file.
+    if (!*replace && destinationHas(target)) {
+        if (plat::MsgBox(QStringLiteral("Overwrite ") + target, 17) == plat::IDCANCEL) return false;
+        *replace = true;
+    }
     // A "pkfixed.zip" from an earlier run must not pass for this run's output.
     const QString fixed = QLatin1String(kFixed);
     if (destinationHas(fixed)) {
