@@ -101,7 +101,7 @@ struct Member {
     std::string localExtra;       // the local extra field's whole blocks, without Zip64
     std::uint64_t dataAt = 0;     // where its data starts in the source
     std::uint64_t end = 0;        // just after its data and data descriptor in the source
-    bool zip64Sizes = false;      // its header gave its sizes in a Zip64 block
+    bool zip64 = false;           // its header has a Zip64 block
 };
 
 // The whole blocks of an extra field, without the ones `drop` says.
@@ -182,38 +182,44 @@ std::uint32_t crcOf(Source& src, std::uint64_t at, std::uint64_t n) {
 }
 
 // The data descriptor at `at` for data of `csize` bytes: its length (with or without its
-// signature, 32- or 64-bit sizes), 0 when there is none that fits.
-std::size_t descriptorAt(Source& src, std::uint64_t at, std::uint32_t crc, std::uint64_t csize, bool zip64) {
-    const std::size_t sizes = zip64 ? 16 : 8;
-    for (std::size_t sig : {4, 0}) {
-        const unsigned char* d = src.bytes(at, sig + 4 + sizes);
-        if (!d || (sig && le32(d) != kDescriptorSig) || le32(d + sig) != crc) continue;
-        if ((zip64 ? le64(d + sig + 4) : le32(d + sig + 4)) == csize) return sig + 4 + sizes;
+// signature, 32- or 64-bit sizes), 0 when there is none that fits. Gives the CRC and the
+// length inflated it names. A member with Zip64 sizes in its header has 64-bit ones there.
+std::size_t descriptorAt(Source& src, std::uint64_t at, std::uint64_t csize, bool zip64First,
+                         std::uint32_t* crc, std::uint64_t* usize) {
+    for (bool zip64 : {zip64First, !zip64First}) {
+        const std::size_t sizes = zip64 ? 16 : 8;
+        for (std::size_t sig : {4, 0}) {
+            const unsigned char* d = src.bytes(at, sig + 4 + sizes);
+            if (!d || (sig && le32(d) != kDescriptorSig)) continue;
+            if ((zip64 ? le64(d + sig + 4) : le32(d + sig + 4)) != csize) continue;
+            *crc = le32(d + sig);
+            *usize = zip64 ? le64(d + sig + 12) : le32(d + sig + 8);
+            return sig + 4 + sizes;
+        }
     }
     return 0;
 }
 
 // A member whose sizes only its data descriptor holds and whose data cannot be inflated to
-// find its end (encrypted or stored): the first descriptor that says how far it is from here.
+// find its end (encrypted or stored): the first signed descriptor that says how far it is
+// from the data's start.
 bool findDescriptor(Source& src, Member* m) {
     for (std::uint64_t at = m->dataAt; at + 16 <= src.size();) {
         if (interrupted()) dieOfInterrupt();
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kBlock, src.size() - at));
-        const unsigned char* p = src.bytes(at, n);
-        if (!p) return false;
         for (std::size_t i = 0; i + 16 <= n; ++i) {
-            if (le32(p + i) != kDescriptorSig) continue;
+            const unsigned char* p = src.bytes(at + i, 4);   // the window may move below
+            if (!p) return false;
+            if (le32(p) != kDescriptorSig) continue;
+            std::uint32_t crc = 0;
+            std::uint64_t usize = 0;
             const std::uint64_t csize = at + i - m->dataAt;
-            const std::uint32_t crc = le32(p + i + 4);
-            for (bool zip64 : {false, true}) {
-                if (std::size_t len = descriptorAt(src, at + i, crc, csize, zip64)) {
-                    m->ce.crc = crc;
-                    m->ce.csize = csize;
-                    const unsigned char* d = src.bytes(at + i + 8, zip64 ? 16 : 8);
-                    m->ce.usize = zip64 ? le64(d + 8) : le32(d + 4);
-                    m->end = at + i + len;
-                    return true;
-                }
+            if (std::size_t len = descriptorAt(src, at + i, csize, m->zip64, &crc, &usize)) {
+                m->ce.crc = crc;
+                m->ce.csize = csize;
+                m->ce.usize = usize;
+                m->end = at + i + len;
+                return true;
             }
         }
         if (n < 16) break;
@@ -243,34 +249,40 @@ std::optional<Member> readMember(Source& src, std::uint64_t at, bool* intact) {
     if (!ne) return std::nullopt;
     ce.name.assign(reinterpret_cast<const char*>(ne), nameLen);
     ce.extra.assign(reinterpret_cast<const char*>(ne) + nameLen, extraLen);
-    m.zip64Sizes = ce.csize == k32 || ce.usize == k32;
     readZip64Values(&ce);   // a local Zip64 block: the sizes (there is no offset to fill)
+    m.zip64 = extraBlock(ce.extra, 0x0001).has_value();
     m.localExtra = wholeBlocks(ce.extra, [](std::uint16_t id) { return id == 0x0001; });
     ce.offset = at;
     m.dataAt = at + 30 + nameLen + extraLen;
-
+    const std::uint64_t room = src.size() - m.dataAt;
     const bool encrypted = ce.flags & kFlagEncrypted;
-    const bool sizesLater = (ce.flags & kFlagDescriptor) && ce.csize == 0 && ce.crc == 0;
-    if (!sizesLater) {
-        if (ce.csize > src.size() - m.dataAt) return m;   // cut short
+
+    if (!(ce.flags & kFlagDescriptor)) {
+        if (ce.csize > room) return m;   // cut short
         m.end = m.dataAt + ce.csize;
-        if (ce.flags & kFlagDescriptor) m.end += descriptorAt(src, m.end, ce.crc, ce.csize, m.zip64Sizes);
-    } else if (ce.method == 8 && !encrypted) {
-        std::uint64_t csize = 0, usize = 0;
+    } else {
+        // The header's CRC and sizes may be zero or stand-ins: the descriptor behind the data
+        // holds them. Where the header's size leads to one, that is the member's end.
         std::uint32_t crc = 0;
-        if (!inflateMember(src, m.dataAt, src.size() - m.dataAt, &csize, &crc, &usize)) return m;
-        ce.csize = csize;
-        ce.usize = usize;
+        std::uint64_t usize = 0;
+        std::size_t len = 0;
+        if (ce.csize > 0 && ce.csize <= room) len = descriptorAt(src, m.dataAt + ce.csize, ce.csize, m.zip64, &crc, &usize);
+        if (!len && ce.method == 8 && !encrypted) {
+            std::uint64_t csize = 0, inflated = 0;
+            std::uint32_t c = 0;
+            if (!inflateMember(src, m.dataAt, room, &csize, &c, &inflated)) return m;
+            ce.csize = csize;
+            len = descriptorAt(src, m.dataAt + csize, csize, m.zip64, &crc, &usize);
+        } else if (!len) {
+            if (!findDescriptor(src, &m)) return m;
+            len = m.end - m.dataAt - m.ce.csize;
+            crc = ce.crc;
+            usize = ce.usize;
+        }
+        if (!len) return m;   // no descriptor confirms where the data ends
         ce.crc = crc;
-        m.end = m.dataAt + csize;
-        std::size_t len = descriptorAt(src, m.end, crc, csize, false);
-        if (!len) len = descriptorAt(src, m.end, crc, csize, true);
-        if (!len) return m;   // the descriptor does not confirm the data
-        m.end += len;
-        *intact = true;
-        return m;
-    } else if (!findDescriptor(src, &m)) {
-        return m;
+        ce.usize = usize;
+        m.end = m.dataAt + ce.csize + len;
     }
     if (encrypted || (ce.method != 0 && ce.method != 8)) {
         // Without the password (or a decompressor for the method) the data cannot be checked:

@@ -249,3 +249,43 @@ TEST_F(ZipfixRepair, AZip64SelfExtractorWithOffsetsUnfixedTurnsBackAndIsRepaired
     EXPECT_EQ(got[0].offset, program.size());
     EXPECT_EQ(dosprogs::testArchive(fixed().string(), "", false), 0);
 }
+
+// Archives written to a pipe (sizes and CRC only in the data descriptor behind each member:
+// deflated, stored, encrypted), cut short: every member that is whole before the cut comes back.
+TEST_F(ZipfixRepair, StreamedArchivesWithDataDescriptorsCutShort) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string password;
+    } cases[] = {
+        {"deflated", {}, ""},
+        {"stored", {"-0"}, ""},
+        {"encrypted", {"-P", kPassword}, kPassword},
+        {"stored-encrypted", {"-0", "-P", kPassword}, kPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dosprogs::ToolCall z;
+        z.program = "zip";
+        z.args = c.options;
+        z.args.insert(z.args.end(), {"-q", "-", kUmlaut, kDated, "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt", "f6.txt"});
+        z.cwd = src.string();
+        z.output = dosprogs::ToolCall::Output::Capture;
+        z.timeoutSeconds = 60;
+        const dosprogs::ToolResult made = dosprogs::runTool(z);
+        ASSERT_TRUE(made.ok());
+        writeFile(bk("streamed.zip"), made.output);
+        const std::vector<dosprogs::CentralEntry> all = entries(bk("streamed.zip"));
+        ASSERT_EQ(all.size(), 8u);
+        ASSERT_TRUE(all[0].flags & kFlagDescriptor);
+        const std::size_t cut = all[6].offset + 10;   // inside the seventh member's header
+        writeFile(bk("streamed-cut.zip"), made.output.substr(0, cut));
+
+        const DosRun r = repair("streamed-cut.zip");
+        ASSERT_TRUE(fs::exists(fixed())) << r.output;
+        const std::vector<dosprogs::CentralEntry> got = entries(fixed());
+        ASSERT_EQ(got.size(), 6u) << r.output;
+        for (std::size_t i = 0; i < got.size(); ++i) expectSameMember(got[i], all[i]);
+        otherReadersAccept(fixed(), c.password);
+    }
+}
