@@ -289,3 +289,18 @@ TEST_F(ZipfixRepair, StreamedArchivesWithDataDescriptorsCutShort) {
         otherReadersAccept(fixed(), c.password);
     }
 }
+
+// A disk that fills up during the repair: code 7, and nothing is left there (no pkfixed.zip,
+// no half-written file).
+TEST_F(ZipfixRepair, AFullDiskLeavesNothingBehind) {
+    writeFile(src / "big.bin", randomBytes(400000, 11));
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\big.zip c:big.bin").code, 0);
+    const fs::path small = prefix.driveC() / "small";
+    fs::create_directories(small);
+    const SmallDisk disk(small, "size=128k");
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\small"), plat::DosError::None);
+    const DosRun r = runDos("pkzipfix", "c:\\bk\\big.zip", {}, 120);
+    EXPECT_EQ(r.code, 7) << r.output;
+    EXPECT_TRUE(fs::is_empty(small));
+}
