@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <unordered_map>
 
 #include "dosargs.h"
@@ -48,7 +46,6 @@ class Source {
 public:
     Source(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     std::uint64_t size() const { return size_; }
-    int fd() const { return fd_; }
 
     // The bytes [at, at + n); nullptr when the file ends before or cannot be read there.
     const unsigned char* bytes(std::uint64_t at, std::size_t n) {
