@@ -239,6 +239,12 @@ TEST_F(ZipfixRepair, AZip64SelfExtractorWithOffsetsUnfixedTurnsBackAndIsRepaired
     EXPECT_EQ(dosprogs::testArchive(back.string(), "", false), 0);
     EXPECT_EQ(entries(back).size(), members);
 
+    // PKUNZIP finds the archive in it the same way (unzip's warning about the bytes in front
+    // of the archive gives code 1).
+    const DosRun u = runDos("pkunzip", " -d c:\\bk\\z64.exe c:\\rest\\ ");
+    EXPECT_LE(u.code, 1) << u.output;
+    EXPECT_EQ(readFile(prefix.driveC() / "rest" / "f1.txt"), readFile(src / "f1.txt"));
+
     // Repaired, the program stays in front and the offsets count from the start of the file.
     repair("z64.exe");
     ASSERT_TRUE(fs::exists(fixed()));
