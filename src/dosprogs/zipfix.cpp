@@ -327,7 +327,8 @@ std::optional<std::uint64_t> readCentral(Source& src, std::uint64_t at, CentralF
     return at + len;
 }
 
-// The repaired archive as it is written: buffered, its position counted.
+// The repaired archive as it is written, straight through, its position counted; the first
+// error stays.
 class Output {
 public:
     explicit Output(int fd) : fd_(fd) {}
@@ -414,6 +415,7 @@ std::uint64_t programLength(const fs::path& file, Source& src, std::uint64_t fir
     const std::optional<std::uint64_t> start = archiveStart(file);
     return start ? std::min(*start, firstHeader) : firstHeader;
 }
+
 constexpr const char* kSfxStub = "/usr/bin/unzipsfx";
 
 bool testsOk(const fs::path& file) {

@@ -449,6 +449,21 @@ TEST_F(SfxDialogs, StalePkfixedIsAskedAboutAndNeverDone) {
     EXPECT_FALSE(prefix->exists("c:\\out\\a.zi-fix.zip"));
 }
 
+// A "pkfixed.zip" that is the very file to fix is not deleted before the run, and a run that
+// writes nothing does not pass it off as its repair.
+TEST_F(SfxDialogs, APkfixedZipBeingFixedIsKept) {
+    prefix->write("c:\\out\\pkfixed.zip", "the damaged archive");
+    ScriptedMessageBoxes boxes;
+    boxes.allowAll();
+    Zipfix* f = openZipfix("c:\\out", "c:\\out");
+    ASSERT_TRUE(pick(f->File1, "pkfixed.zip"));
+    f->fixClicked();
+    EXPECT_TRUE(prefix->fakeRan());
+    EXPECT_EQ(boxes.texts(), QStringList{"PKFIXED.ZIP:\rNo files found to fix.\rFile is most likely not a ZIP file"});
+    EXPECT_EQ(prefix->read("c:\\out\\pkfixed.zip"), "the damaged archive");
+    EXPECT_FALSE(prefix->exists("c:\\out\\pkfi-fix.zip"));
+}
+
 // ---- the busy flag --------------------------------------------------------------------------
 
 TEST_F(SfxDialogs, SecondPressDuringTheJobMeetsTheBusyFlag) {
