@@ -384,20 +384,6 @@ std::string localHeader(const CentralEntry& ce, const std::string& localExtra, b
     return h + ce.name + extra;
 }
 
-std::string descriptor(const CentralEntry& ce, bool zip64) {
-    std::string d;
-    put32(d, kDescriptorSig);
-    put32(d, ce.crc);
-    if (zip64) {
-        put64(d, ce.csize);
-        put64(d, ce.usize);
-    } else {
-        put32(d, std::uint32_t(ce.csize));
-        put32(d, std::uint32_t(ce.usize));
-    }
-    return d;
-}
-
 // What a member found only by its local header gets in the directory: made on Unix (so
 // that readers take its name as it is), a plain file or directory.
 void defaultCentralFacts(CentralEntry* ce, const std::string& localExtra) {
@@ -567,7 +553,7 @@ int runPkzipfix(std::string_view tail) {
         ce.offset = out.pos();
         out.put(localHeader(ce, m.localExtra, zip64));
         out.copy(in, m.dataAt, ce.csize);
-        if (ce.flags & kFlagDescriptor) out.put(descriptor(ce, zip64));
+        if (ce.flags & kFlagDescriptor) out.put(dataDescriptor(ce, zip64));
         entries.push_back(std::move(ce));
         if (out.error()) break;
     }

@@ -550,19 +550,7 @@ void Writer::closeMember(const CentralEntry& ce, bool zip64) {
         put64(z, ce.csize);
         out_->patch(ce.offset + kLocalZip64At + ce.name.size(), z);
     }
-    if (ce.flags & kFlagDescriptor) {
-        std::string d;
-        put32(d, kDescriptorSig);
-        put32(d, ce.crc);
-        if (zip64) {
-            put64(d, ce.csize);
-            put64(d, ce.usize);
-        } else {
-            put32(d, std::uint32_t(ce.csize));
-            put32(d, std::uint32_t(ce.usize));
-        }
-        out_->put(d);
-    }
+    if (ce.flags & kFlagDescriptor) out_->put(dataDescriptor(ce, zip64));
 }
 
 // A source that could not be read (to its end, or as one file): named, its pieces dropped, and
@@ -741,6 +729,21 @@ std::uint32_t dosDateTime(std::time_t t) {
     if (!localtime_r(&t, &lt) || lt.tm_year < 80) return (1 << 21) | (1 << 16);   // 1980-01-01
     return std::uint32_t(((lt.tm_year - 80) << 25) | ((lt.tm_mon + 1) << 21) | (lt.tm_mday << 16) |
                          (lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec >> 1));
+}
+
+std::string dataDescriptor(const CentralEntry& ce, bool zip64) {
+    using namespace zipfmt;
+    std::string d;
+    put32(d, kDescriptorSig);
+    put32(d, ce.crc);
+    if (zip64) {
+        put64(d, ce.csize);
+        put64(d, ce.usize);
+    } else {
+        put32(d, std::uint32_t(ce.csize));
+        put32(d, std::uint32_t(ce.usize));
+    }
+    return d;
 }
 
 std::string centralDirectory(const std::vector<CentralEntry>& entries, std::uint64_t cdStart,

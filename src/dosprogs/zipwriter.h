@@ -78,6 +78,9 @@ struct ZipWriteResult {
 ZipWriteResult writeZip(const ZipWriteRequest& req,
                         const std::function<void(const std::string&)>& shown);
 
+// The data descriptor behind a member's data (signed; 64-bit sizes with `zip64`).
+std::string dataDescriptor(const CentralEntry& ce, bool zip64);
+
 // The central directory of `entries` (their offsets positions in the file) as it starts at
 // `cdStart`, and the end record behind it (Zip64 end records where a count, size or offset
 // needs them): what every archive this writer makes ends with. PKZIPFIX ends the archives it

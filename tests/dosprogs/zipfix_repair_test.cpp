@@ -68,35 +68,37 @@ protected:
         return old.entries;
     }
 
+    // A program run on its own, its output (and errors) captured, `input` its standard input.
+    static dosprogs::ToolResult tool(const std::string& program, std::vector<std::string> args,
+                                     const std::string& input = {}) {
+        dosprogs::ToolCall c;
+        c.program = program;
+        c.args = std::move(args);
+        c.input = dosprogs::ToolCall::Input::Text;
+        c.inputText = input;
+        c.output = dosprogs::ToolCall::Output::Capture;
+        c.stderrToOutput = true;
+        c.timeoutSeconds = 120;
+        return dosprogs::runTool(c);
+    }
+
     // unzip -t, Python's zipfile and bsdtar all read the archive without a complaint.
     static void otherReadersAccept(const fs::path& zip, const std::string& password) {
         SCOPED_TRACE(zip.string());
         EXPECT_EQ(dosprogs::testArchive(zip.string(), password, false), 0);
-        dosprogs::ToolCall py;
-        py.program = "python3";
-        py.args = {"-c",
-                   "import sys, zipfile\n"
-                   "z = zipfile.ZipFile(sys.argv[1])\n"
-                   "z.setpassword(sys.stdin.read().encode())\n"
-                   "bad = z.testzip()\n"
-                   "print('bad member:', bad) if bad else None\n"
-                   "sys.exit(1 if bad else 0)\n",
-                   zip.string()};
-        py.input = dosprogs::ToolCall::Input::Text;
-        py.inputText = password;
-        py.output = dosprogs::ToolCall::Output::Capture;
-        py.stderrToOutput = true;
-        py.timeoutSeconds = 120;
-        const dosprogs::ToolResult p = dosprogs::runTool(py);
-        EXPECT_TRUE(p.ok()) << p.output;
-        dosprogs::ToolCall tar;
-        tar.program = "bsdtar";
-        tar.args = {"-tf", zip.string()};
-        tar.output = dosprogs::ToolCall::Output::Capture;
-        tar.stderrToOutput = true;
-        tar.timeoutSeconds = 120;
-        const dosprogs::ToolResult t = dosprogs::runTool(tar);
-        EXPECT_TRUE(t.ok()) << t.output;
+        const dosprogs::ToolResult py = tool("python3",
+                                             {"-c",
+                                              "import sys, zipfile\n"
+                                              "z = zipfile.ZipFile(sys.argv[1])\n"
+                                              "z.setpassword(sys.stdin.read().encode())\n"
+                                              "bad = z.testzip()\n"
+                                              "print('bad member:', bad) if bad else None\n"
+                                              "sys.exit(1 if bad else 0)\n",
+                                              zip.string()},
+                                             password);
+        EXPECT_TRUE(py.ok()) << py.output;
+        const dosprogs::ToolResult tar = tool("bsdtar", {"-tf", zip.string()});
+        EXPECT_TRUE(tar.ok()) << tar.output;
     }
 
     testsupport::TempPrefix prefix;
