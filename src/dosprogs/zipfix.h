@@ -21,8 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "exitmap.h"
-#include "toolreports.h"   // damagedMembers
 
 namespace dosprogs {
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dosprogs/toolreports.h"
 #include "dosprogs/zipfix.h"
 
 using namespace dosprogs;
