@@ -11,6 +11,7 @@ packages=(
   xterm xdg-utils xvfb attr
   openbox xdotool imagemagick x11-utils
   desktop-file-utils
+  libarchive-tools python3
 )
 
 missing=()

@@ -60,9 +60,18 @@ bool Zipfix::readyToFix(bool* replace) {
         plat::MsgBox(QStringLiteral("No file selected to fix."), 48);
         return false;
     }
-    // A "pkfixed.zip" from an earlier run must not pass for this run's output.
+    // A file of that name that is not the one highlighted: the same question, as "ZIP => EXE"
+    // asks before its output replaces a file.
+    if (!*replace && destinationHas(target)) {
+        if (plat::MsgBox(QStringLiteral("Overwrite ") + target, 17) == plat::IDCANCEL) return false;
+        *replace = true;
+    }
+    // A "pkfixed.zip" from an earlier run must not pass for this run's output. The file to fix
+    // itself is never deleted: PKZIPFIX replaces it only with a complete repair, and a run that
+    // writes nothing leaves it (placeOutput tells the two apart).
     const QString fixed = QLatin1String(kFixed);
-    if (destinationHas(fixed)) {
+    const std::optional<FileStamp> old = stampOf(destinationDir(), fixed);
+    if (old && old != stampOf(sourceDir(), sourceName())) {
         if (!(*replace && target == fixed) &&
             plat::MsgBox(QStringLiteral("Overwrite ") + fixed, 17) == plat::IDCANCEL)
             return false;
@@ -74,12 +83,13 @@ bool Zipfix::readyToFix(bool* replace) {
     return true;
 }
 
-int Zipfix::placeOutput(int code, bool replace) {
+int Zipfix::placeOutput(int code, bool replace, const std::optional<FileStamp>& before) {
     if (code == kFixDone) return -1;   // PKZIPFIX's own 88 is an error without a row, not "Done!"
     if (code != 0) return code;
     const QString fixed = QLatin1String(kFixed);
     const QString target = Text2->text();
-    if (!destinationHas(fixed)) return 0;   // nothing written: no files found to fix
+    const std::optional<FileStamp> after = stampOf(destinationDir(), fixed);
+    if (!after || after == before) return 0;   // nothing written: no files found to fix
     if (target != fixed && !renameInDirectory(destinationDir(), fixed, target, replace))
         return 1;                           // the output could not take its name
     return kFixDone;
@@ -93,6 +103,7 @@ void Zipfix::fixClicked() {
     world.setCurrentDrive(Dir2->path().at(0).toLatin1());
     world.changeDirectory(Dir2->path().toStdString());
 
+    const std::optional<FileStamp> before = stampOf(destinationDir(), QLatin1String(kFixed));
     const core::JobOutcome r = core::RunJob(zipfixJob(Dir1->path(), sourceName()));
     core::JobPresentation how;
     how.table = &zipfixTable();
@@ -100,7 +111,7 @@ void Zipfix::fixClicked() {
         core::PresentOutcome(r, how);
         return;
     }
-    int code = placeOutput(r.code, replace);
+    int code = placeOutput(r.code, replace, before);
     refreshLists();
     // "Done!" only when the destination list shows this run's output under its name.
     if (code == kFixDone) {

@@ -22,12 +22,14 @@ protected:
     QString deleteFailedText(const QString& dir, const QString& name) const override;
 
 private:
-    // The name checks and the questions (a "pkfixed.zip" left from before is deleted on OK);
-    // false when the run stops. *replace: the user agreed to replace the file named in Text2.
+    // The name checks and the questions (a "pkfixed.zip" left from before is deleted on OK; a
+    // file of the name in Text2 is asked about whether it is highlighted or not); false when
+    // the run stops. *replace: the user agreed to replace the file named in Text2.
     bool readyToFix(bool* replace);
-    // This run's "pkfixed.zip" (code 0 only) gets the name in Text2. The code of the table:
-    // kFixDone when it did, 0 when the run wrote nothing, 1 when the rename failed.
-    int placeOutput(int code, bool replace);
+    // This run's "pkfixed.zip" (code 0 only; not the file `before` stamps) gets the name in
+    // Text2. The code of the table: kFixDone when it did, 0 when the run wrote nothing, 1 when
+    // the rename failed.
+    int placeOutput(int code, bool replace, const std::optional<FileStamp>& before);
 };
 
 }  // namespace archtools

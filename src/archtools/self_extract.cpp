@@ -85,10 +85,10 @@ void Zip2exe::runClicked() {
         core::PresentOutcome(r, how);
         return;
     }
-    // Only this run's output is renamed; a failed run, or a file of that name it did not
-    // write, is left as it was.
+    // This run's output gets the name in Text2 whatever the code; a file of that name the run
+    // did not write is left as it was.
     const std::optional<FileStamp> after = stampOf(destinationDir(), output);
-    if (r.code == 0 && output != target && after && after != before)
+    if (output != target && after && after != before)
         renameInDirectory(destinationDir(), output, target, replace);
     refreshLists();
     core::PresentOutcome(r, how);

@@ -28,8 +28,6 @@ protected:
 private:
     // The name checks and the questions; false when the run stops.
     bool readyToRun();
-    // ZIP2EXE's output under the source's base name goes to the name in Text2.
-    void renameOutput(const QString& output, bool replace);
 };
 
 }  // namespace archtools

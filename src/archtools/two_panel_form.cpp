@@ -196,8 +196,10 @@ bool renameInDirectory(const QString& dir, const QString& from, const QString& t
     if (!src.ok()) return false;
     const plat::Resolved dst = world.resolve(t);
     if (!dst.ok() && dst.error != plat::DosError::FileNotFound) return false;
-    // A read-only file is not replaced, as DOS would not write over it.
-    if (dst.ok() && ::access(dst.host.c_str(), W_OK) != 0) return false;
+    // A read-only file (no owner write bit, as the attributes show it) is not replaced, as DOS
+    // would not write over it; not even where the user could write it anyway (root).
+    struct stat st {};
+    if (dst.ok() && (::stat(dst.host.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR))) return false;
     return std::rename(src.host.c_str(), dst.host.c_str()) == 0;
 }
 

@@ -2,7 +2,8 @@
 // The bytes of a ZIP-comment text file and the editor's text, both ways.
 //
 // A file may come from anywhere: its lines end at LF, CR LF or a lone CR, and it is read as
-// UTF-8 when it is valid UTF-8, else as Latin-1 byte for byte (an old DOS text loses nothing).
+// UTF-8 when it is valid UTF-8, else as Windows ANSI text (code page 1252: the euro sign, curly
+// quotes and the like at 0x80 to 0x9F, Latin-1 elsewhere).
 // The editor writes what PKZIP expects of a comment: CR LF line ends, UTF-8, and one CR LF more
 // at the end of the whole text.
 #include <QByteArray>

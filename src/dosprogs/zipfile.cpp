@@ -123,11 +123,18 @@ ZipEnd readZipEnd(int fd) {
     // A Zip64 archive says 0xFFFF (or 0xFFFFFFFF) in the fields too small for it; the Zip64
     // end record, found through the locator just before, holds the real values.
     if (at < 20 || le32(e - 20) != zipfmt::kLocator64Sig) return z;
-    const std::uint64_t z64At = le64(e - 20 + 8);
+    std::uint64_t z64At = le64(e - 20 + 8);
     unsigned char r[56];
     if (!preadAll(fd, r, sizeof r, z64At) || le32(r) != zipfmt::kEnd64Sig) {
-        z.zip64Lost = true;
-        return z;
+        // A program put in front of the archive without fixing its offsets: the locator counts
+        // from the archive's start, and the Zip64 end record stands right before the locator.
+        const std::uint64_t locatorAt = z.endOffset - 20;
+        if (locatorAt < sizeof r || !preadAll(fd, r, sizeof r, locatorAt - sizeof r) ||
+            le32(r) != zipfmt::kEnd64Sig || z64At > locatorAt - sizeof r) {
+            z.zip64Lost = true;
+            return z;
+        }
+        z64At = locatorAt - sizeof r;
     }
     z.zip64 = true;
     z.disk = le32(r + 16);

@@ -1,21 +1,26 @@
 #pragma once
 // PKZIPFIX and ZIP2EXE.
 //
-// PKZIPFIX: "<archive>" → "pkfixed.zip" in the current directory, rebuilt with zip -FF from
-// every intact member and tested; members that fail the test are left out. A file without
-// any ZIP data leaves no "pkfixed.zip" and ends with 0. A self-extractor's program is put back
-// in front of the repaired archive.
+// PKZIPFIX: "<archive>" → "pkfixed.zip" in the current directory, rebuilt from every intact
+// member its local headers lead to (read in blocks, never the whole file at once): each member
+// goes over as it is (encrypted ones too), its data checked against its CRC where that can be
+// done without a password; a member cut short or damaged is named and left out. The central
+// directory is written anew, with what the old one still says of each member (the system that
+// made it, its attributes, its comment) and else with what its local header says (name and
+// UTF-8 flag, time, extra fields). The archive comment stays; the file gets the source's
+// permission bits. A file without an intact member leaves no "pkfixed.zip" and ends with 0. A
+// self-extractor's program is put back in front of the repaired archive, the offsets counted
+// from the start of the file.
 // ZIP2EXE: "<archive> <destdir>" → "<base>.exe", Info-ZIP's self-extractor stub in front of
 // the archive (offsets adjusted); "-e <program> <destdir>" → "<base>.zip", also from a program
 // whose archive was put behind it without adjusting the offsets.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "exitmap.h"
-#include "toolreports.h"   // damagedMembers
 
 namespace dosprogs {
 
@@ -27,8 +32,6 @@ namespace zip2execode {
 inline constexpr int Ok = 0, BadZip = 1, NotZip = 2, CannotOpen = 7, DiskFull = 9,
                      Unsupported = 12, CannotWrite = 15, Interrupted = 255;
 }
-
-const std::vector<CodeRow>& zipfixExitTable();   // zip -FF → PKZIPFIX
 
 struct Zip2exeRequest {
     bool reverse = false;      // -e
@@ -42,9 +45,10 @@ Zip2exeRequest parseZip2exe(std::string_view tail);
 bool sfxSupportsMethod(int method);
 
 // Where the archive begins in a file (0 for a plain ZIP; the program's length for a
-// self-extractor, whether its offsets were fixed or not), from the end record and the lowest
-// member the central directory names. Nothing when there is no readable end record.
-std::optional<std::uint64_t> archiveStart(const std::string& fileBytes);
+// self-extractor, whether its offsets were fixed or not), from the end record (or the Zip64
+// one) and the lowest member the central directory names, as the shared directory reader
+// reads them. Nothing when the directory cannot be read.
+std::optional<std::uint64_t> archiveStart(const std::filesystem::path& file);
 
 int runPkzipfix(std::string_view tail);
 int runZip2exe(std::string_view tail);

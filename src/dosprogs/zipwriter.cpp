@@ -550,19 +550,7 @@ void Writer::closeMember(const CentralEntry& ce, bool zip64) {
         put64(z, ce.csize);
         out_->patch(ce.offset + kLocalZip64At + ce.name.size(), z);
     }
-    if (ce.flags & kFlagDescriptor) {
-        std::string d;
-        put32(d, kDescriptorSig);
-        put32(d, ce.crc);
-        if (zip64) {
-            put64(d, ce.csize);
-            put64(d, ce.usize);
-        } else {
-            put32(d, std::uint32_t(ce.csize));
-            put32(d, std::uint32_t(ce.usize));
-        }
-        out_->put(d);
-    }
+    if (ce.flags & kFlagDescriptor) out_->put(dataDescriptor(ce, zip64));
 }
 
 // A source that could not be read (to its end, or as one file): named, its pieces dropped, and
@@ -645,73 +633,9 @@ bool Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
 }
 
 void Writer::writeCentral() {
-    Output& out = *out_;
-    const std::uint64_t cdStart = out.pos();
-    for (const CentralEntry& ce : central_) {
-        std::string z64;
-        if (ce.usize >= k32) put64(z64, ce.usize);
-        if (ce.csize >= k32) put64(z64, ce.csize);
-        if (ce.offset >= k32) put64(z64, ce.offset);
-        std::string extra;
-        if (!z64.empty()) {
-            put16(extra, 0x0001);
-            put16(extra, std::uint32_t(z64.size()));
-            extra += z64;
-        }
-        extra += ce.extra;
-        std::string h;
-        put32(h, kCentralSig);
-        put16(h, ce.madeBy);
-        put16(h, z64.empty() ? ce.needed : std::max<std::uint16_t>(ce.needed, 45));
-        put16(h, ce.flags);
-        put16(h, ce.method);
-        put32(h, ce.dosTime);
-        put32(h, ce.crc);
-        put32(h, std::uint32_t(std::min(ce.csize, k32)));
-        put32(h, std::uint32_t(std::min(ce.usize, k32)));
-        put16(h, std::uint32_t(ce.name.size()));
-        put16(h, std::uint32_t(extra.size()));
-        put16(h, std::uint32_t(ce.comment.size()));
-        put16(h, 0);
-        put16(h, ce.internalAttr);
-        put32(h, ce.externalAttr);
-        put32(h, std::uint32_t(std::min(ce.offset, k32)));
-        h += ce.name;
-        h += extra;
-        h += ce.comment;
-        out.put(h);
-    }
-    const std::uint64_t cdEnd = out.pos(), cdSize = cdEnd - cdStart, n = central_.size();
     std::string comment = req_.comment ? *req_.comment : oldComment_;
-    if (comment.size() > 0xFFFF) comment.resize(0xFFFF);
-    std::string e;
-    if (n >= 0xFFFF || cdStart >= k32 || cdSize >= k32) {
-        put32(e, kEnd64Sig);
-        put64(e, 44);
-        put16(e, kMadeByUnix);
-        put16(e, 45);
-        put32(e, 0);
-        put32(e, 0);
-        put64(e, n);
-        put64(e, n);
-        put64(e, cdSize);
-        put64(e, cdStart);
-        put32(e, kLocator64Sig);
-        put32(e, 0);
-        put64(e, cdEnd);
-        put32(e, 1);
-    }
-    put32(e, kEndSig);
-    put16(e, 0);
-    put16(e, 0);
-    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
-    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
-    put32(e, std::uint32_t(std::min(cdSize, k32)));
-    put32(e, std::uint32_t(std::min(cdStart, k32)));
-    put16(e, std::uint32_t(comment.size()));
-    e += comment;
-    out.put(e);
-    out.flush();
+    out_->put(centralDirectory(central_, out_->pos(), comment));
+    out_->flush();
 }
 
 ZipWriteResult Writer::fail(ZipWriteStatus s, const std::string& why) {
@@ -805,6 +729,90 @@ std::uint32_t dosDateTime(std::time_t t) {
     if (!localtime_r(&t, &lt) || lt.tm_year < 80) return (1 << 21) | (1 << 16);   // 1980-01-01
     return std::uint32_t(((lt.tm_year - 80) << 25) | ((lt.tm_mon + 1) << 21) | (lt.tm_mday << 16) |
                          (lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec >> 1));
+}
+
+std::string dataDescriptor(const CentralEntry& ce, bool zip64) {
+    using namespace zipfmt;
+    std::string d;
+    put32(d, kDescriptorSig);
+    put32(d, ce.crc);
+    if (zip64) {
+        put64(d, ce.csize);
+        put64(d, ce.usize);
+    } else {
+        put32(d, std::uint32_t(ce.csize));
+        put32(d, std::uint32_t(ce.usize));
+    }
+    return d;
+}
+
+std::string centralDirectory(const std::vector<CentralEntry>& entries, std::uint64_t cdStart,
+                             const std::string& archiveComment) {
+    using namespace zipfmt;
+    std::string out;
+    for (const CentralEntry& ce : entries) {
+        std::string z64;
+        if (ce.usize >= k32) put64(z64, ce.usize);
+        if (ce.csize >= k32) put64(z64, ce.csize);
+        if (ce.offset >= k32) put64(z64, ce.offset);
+        std::string extra;
+        if (!z64.empty()) {
+            put16(extra, 0x0001);
+            put16(extra, std::uint32_t(z64.size()));
+            extra += z64;
+        }
+        extra += ce.extra;
+        std::string h;
+        put32(h, kCentralSig);
+        put16(h, ce.madeBy);
+        put16(h, z64.empty() ? ce.needed : std::max<std::uint16_t>(ce.needed, 45));
+        put16(h, ce.flags);
+        put16(h, ce.method);
+        put32(h, ce.dosTime);
+        put32(h, ce.crc);
+        put32(h, std::uint32_t(std::min(ce.csize, k32)));
+        put32(h, std::uint32_t(std::min(ce.usize, k32)));
+        put16(h, std::uint32_t(ce.name.size()));
+        put16(h, std::uint32_t(extra.size()));
+        put16(h, std::uint32_t(ce.comment.size()));
+        put16(h, 0);
+        put16(h, ce.internalAttr);
+        put32(h, ce.externalAttr);
+        put32(h, std::uint32_t(std::min(ce.offset, k32)));
+        h += ce.name;
+        h += extra;
+        h += ce.comment;
+        out += h;
+    }
+    const std::uint64_t cdEnd = cdStart + out.size(), cdSize = cdEnd - cdStart, n = entries.size();
+    const std::string_view comment = std::string_view(archiveComment).substr(0, 0xFFFF);
+    std::string e;
+    if (n >= 0xFFFF || cdStart >= k32 || cdSize >= k32) {
+        put32(e, kEnd64Sig);
+        put64(e, 44);
+        put16(e, kMadeByUnix);
+        put16(e, 45);
+        put32(e, 0);
+        put32(e, 0);
+        put64(e, n);
+        put64(e, n);
+        put64(e, cdSize);
+        put64(e, cdStart);
+        put32(e, kLocator64Sig);
+        put32(e, 0);
+        put64(e, cdEnd);
+        put32(e, 1);
+    }
+    put32(e, kEndSig);
+    put16(e, 0);
+    put16(e, 0);
+    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
+    put16(e, std::uint32_t(std::min<std::uint64_t>(n, 0xFFFF)));
+    put32(e, std::uint32_t(std::min(cdSize, k32)));
+    put32(e, std::uint32_t(std::min(cdStart, k32)));
+    put16(e, std::uint32_t(comment.size()));
+    e += comment;
+    return out + e;
 }
 
 ZipWriteResult writeZip(const ZipWriteRequest& req, const std::function<void(const std::string&)>& shown) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "zipfile.h"
+
 namespace dosprogs {
 
 inline constexpr std::int64_t kPieceBytes = std::int64_t(1) << 20;
@@ -75,6 +77,16 @@ struct ZipWriteResult {
 // 62%)"), in the order they go in.
 ZipWriteResult writeZip(const ZipWriteRequest& req,
                         const std::function<void(const std::string&)>& shown);
+
+// The data descriptor behind a member's data (signed; 64-bit sizes with `zip64`).
+std::string dataDescriptor(const CentralEntry& ce, bool zip64);
+
+// The central directory of `entries` (their offsets positions in the file) as it starts at
+// `cdStart`, and the end record behind it (Zip64 end records where a count, size or offset
+// needs them): what every archive this writer makes ends with. PKZIPFIX ends the archives it
+// rebuilds with it as well.
+std::string centralDirectory(const std::vector<CentralEntry>& entries, std::uint64_t cdStart,
+                             const std::string& archiveComment);
 
 // The DOS date and time (local time, even seconds rounded up) of a Unix time, as ZIP keeps it:
 // date in the upper 16 bits.

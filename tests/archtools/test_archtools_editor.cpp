@@ -238,6 +238,26 @@ TEST_F(Editor, DialogsStartOnDriveCWhenTheCommentDirectoryIsMissing) {
     EXPECT_EQ(s.Dir1->path(), "c:\\");
 }
 
+// A comment written on Windows (code page 1252): its euro sign, curly quotes and trade mark
+// are read as such and saved as the same signs in UTF-8, not as invisible control characters.
+TEST_F(Editor, AWindowsAnsiFileIsLoadedAndSavedWithItsSigns) {
+    prefix->write("c:\\notes\\ansi.txt", "\x84Price\x93 \x80 5\x99\r\n\xA3 \xE9\r\n");
+    {
+        Load2 d(e);
+        pick(d.File1, "ansi.txt");
+        d.Command1->click();
+    }
+    const QString want = QString::fromUtf8("\xE2\x80\x9EPrice\xE2\x80\x9C \xE2\x82\xAC 5\xE2\x84\xA2\n\xC2\xA3 \xC3\xA9\n");
+    EXPECT_EQ(e->text(), want);
+    for (QChar c : e->text()) EXPECT_FALSE(c.unicode() >= 0x80 && c.unicode() < 0xA0) << int(c.unicode());
+    Save2 s(e);
+    s.Text1->setText("utf8.txt");
+    ASSERT_TRUE(s.saveClicked());
+    QString saved = want + "\n";
+    saved.replace("\n", "\r\n");
+    EXPECT_EQ(prefix->read("c:\\notes\\utf8.txt"), saved.toUtf8().toStdString());
+}
+
 TEST_F(Editor, SaveWritesTheTextWithCrLfAndMarksItSaved) {
     type(QString::fromUtf8("First line\nna\xC3\xAFve"));
     Save2 d(e);

@@ -1,6 +1,8 @@
 // "ZIP => EXE" and "Zelkora" driven by the recording stand-in archiver: the command lines byte
 // for byte, every row of the three exit tables, the name checks, the overwrite questions, the
 // busy flag, the delete buttons and the close.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
@@ -400,6 +402,28 @@ TEST_F(SfxDialogs, OnlyThisRunsOutputIsRenamed) {
     f->runClicked();
     EXPECT_EQ(prefix->read("c:\\out\\a.exe"), "mine");
     EXPECT_FALSE(prefix->exists("c:\\out\\other.exe"));
+
+    // Output this run wrote gets the name in Text2 whatever the code (5 has no row).
+    setenv("TVN_FAKE_OUTPUT", prefix->host("c:\\out\\a.exe").c_str(), 1);
+    struct Unset { ~Unset() { unsetenv("TVN_FAKE_OUTPUT"); } } unset;
+    boxes.clear();
+    prefix->fakeExit(5);
+    f->runClicked();
+    EXPECT_EQ(boxes.texts(), QStringList{"Overwrite a.exe"});
+    EXPECT_EQ(prefix->read("c:\\out\\other.exe"), "output of this run");
+    EXPECT_FALSE(prefix->exists("c:\\out\\a.exe"));
+
+    // A read-only file is never replaced by the rename, not even by root after the question:
+    // the output stays under the source's base name.
+    prefix->write("c:\\out\\ro.exe", "kept");
+    ::chmod(prefix->host("c:\\out\\ro.exe").c_str(), 0444);
+    ASSERT_TRUE(pick(f->File2, "ro.exe"));
+    boxes.clear();
+    prefix->fakeExit(0);
+    f->runClicked();
+    EXPECT_EQ(boxes.texts(), QStringList{"Overwrite ro.exe"});
+    EXPECT_EQ(prefix->read("c:\\out\\ro.exe"), "kept");
+    EXPECT_EQ(prefix->read("c:\\out\\a.exe"), "output of this run");
 }
 
 TEST_F(SfxDialogs, StalePkfixedIsAskedAboutAndNeverDone) {
@@ -423,6 +447,21 @@ TEST_F(SfxDialogs, StalePkfixedIsAskedAboutAndNeverDone) {
                                           "A.ZIP:\rNo files found to fix.\rFile is most likely not a ZIP file"}));
     EXPECT_FALSE(prefix->exists("c:\\out\\pkfixed.zip"));
     EXPECT_FALSE(prefix->exists("c:\\out\\a.zi-fix.zip"));
+}
+
+// A "pkfixed.zip" that is the very file to fix is not deleted before the run, and a run that
+// writes nothing does not pass it off as its repair.
+TEST_F(SfxDialogs, APkfixedZipBeingFixedIsKept) {
+    prefix->write("c:\\out\\pkfixed.zip", "the damaged archive");
+    ScriptedMessageBoxes boxes;
+    boxes.allowAll();
+    Zipfix* f = openZipfix("c:\\out", "c:\\out");
+    ASSERT_TRUE(pick(f->File1, "pkfixed.zip"));
+    f->fixClicked();
+    EXPECT_TRUE(prefix->fakeRan());
+    EXPECT_EQ(boxes.texts(), QStringList{"PKFIXED.ZIP:\rNo files found to fix.\rFile is most likely not a ZIP file"});
+    EXPECT_EQ(prefix->read("c:\\out\\pkfixed.zip"), "the damaged archive");
+    EXPECT_FALSE(prefix->exists("c:\\out\\pkfi-fix.zip"));
 }
 
 // ---- the busy flag --------------------------------------------------------------------------

@@ -296,23 +296,36 @@ TEST_F(SfxEndToEnd, FixOfASelfExtractorKeepsItRunnable) {
 TEST_F(SfxEndToEnd, FixOverAnExistingFileOnlyWhenConfirmed) {
     prefix->write("c:\\out\\good-fix.zip", "older repair");
     ScriptedMessageBoxes boxes;
-    boxes.allowAll();
     Zipfix* f = openZipfix("c:\\arch", "c:\\out");
     ASSERT_TRUE(pick(f->File1, "good.zip"));
-    // Not chosen in the list: no question, the file is kept and the run is not "Done!".
+    // Not chosen in the list, the file is still asked about; Cancel keeps it and runs nothing.
+    boxes.expect(plat::IDCANCEL);
     f->fixClicked();
-    EXPECT_EQ(boxes.texts(), QStringList{"Can not create good-fix.zip\rThe disk might be write protected."});
+    EXPECT_EQ(boxes.texts(), QStringList{"Overwrite good-fix.zip"});
+    EXPECT_EQ(boxes.boxes()[0].style, 17);
     EXPECT_EQ(prefix->read("c:\\out\\good-fix.zip"), "older repair");
-    // Chosen and confirmed: replaced by this run's output (the one left behind asked about).
+    EXPECT_FALSE(prefix->exists("c:\\out\\pkfixed.zip"));
+    // OK: replaced by this run's output.
     boxes.clear();
+    boxes.expect(plat::IDOK);
+    boxes.expect(plat::IDOK);
+    f->fixClicked();
+    EXPECT_EQ(boxes.texts(), (QStringList{"Overwrite good-fix.zip", "Done!"}));
+    EXPECT_NE(prefix->read("c:\\out\\good-fix.zip"), "older repair");
+    EXPECT_FALSE(prefix->exists("c:\\out\\pkfixed.zip"));
+    EXPECT_EQ(testInZelkora("good-fix.zip"), okText("c:\\out", "good-fix.zip"));
+    // Chosen in the list, with a "pkfixed.zip" left from before: each asked once.
+    prefix->write("c:\\out\\good-fix.zip", "older repair");
+    prefix->write("c:\\out\\pkfixed.zip", "left from before");
     ASSERT_TRUE(pick(f->File2, "good-fix.zip"));
+    boxes.clear();
+    boxes.expect(plat::IDOK);
     boxes.expect(plat::IDOK);
     boxes.expect(plat::IDOK);
     f->fixClicked();
     EXPECT_EQ(boxes.texts(), (QStringList{"Overwrite good-fix.zip", "Overwrite pkfixed.zip", "Done!"}));
     EXPECT_NE(prefix->read("c:\\out\\good-fix.zip"), "older repair");
     EXPECT_FALSE(prefix->exists("c:\\out\\pkfixed.zip"));
-    EXPECT_EQ(testInZelkora("good-fix.zip"), okText("c:\\out", "good-fix.zip"));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ArcE2E, NoStandInHangsWithoutInputOrTerminal) {
         {"pkzip", "- -z c:\\bk\\z.zip c:\\src\\*.*"},         // comment from a closed input
         {"pkunzip", " -d c:\\bk\\e.zip c:\\out\\ "},           // encrypted, no password
         {"pkunzip", " -t c:\\bk\\noend.zip"},
-        {"pkzipfix", "c:\\bk\\noend.zip"},                    // zip -FF's question
+        {"pkzipfix", "c:\\bk\\noend.zip"},                    // a cut archive
         {"zip2exe", "c:\\bk\\e.zip c:\\out"},
         {"arj", "x c:\\bk\\e.arj c:\\out\\ "},                 // existing file, no password
         {"arj", "x -gpw c:\\bk\\e.arj c:\\out\\ "},

@@ -10,6 +10,7 @@
 #include "dosprogs/standin.h"
 #include "dosprogs/winprogs.h"
 #include "dosprogs/zipfile.h"
+#include "dosprogs/toolreports.h"
 #include "dosprogs/zipfix.h"
 #include "platform/cmdline.h"
 #include "platform/dospath.h"

@@ -4,6 +4,7 @@
 //   TVN_FAKE_LOG       host file: the command tail received is written there
 //   TVN_FAKE_STDIN     set: its standard input follows the tail in the log, after a line end
 //   TVN_FAKE_LIST      host file: copied to the DOS path of a "-@<path>" argument (a listing)
+//   TVN_FAKE_OUTPUT    host file: written anew (as an archiver writes its output) before it ends
 //   TVN_FAKE_SLEEP_MS  milliseconds to work before it ends (default 0)
 //   TVN_FAKE_EXIT      how it ends: a number N (exit code N, default 0), "ctrl-c" (by SIGINT;
 //                      TVNDEXIN writes 256) or "critical" (the critical error 0, a
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
     const std::string tail = plat::receivedCommandLine(argc, argv);
     writeLog(tail);
     writeListing(tail);
+    if (const char* out = std::getenv("TVN_FAKE_OUTPUT")) {
+        const std::string tmp = std::string(out) + ".new";
+        std::ofstream(tmp, std::ios::binary) << "output of this run";
+        std::filesystem::rename(tmp, out);
+    }
     if (const char* ms = std::getenv("TVN_FAKE_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
     const char* how = std::getenv("TVN_FAKE_EXIT");
