@@ -263,6 +263,7 @@ bool infoZipAskedFor() {
 struct Group {
     std::string base;                   // zip's working directory
     std::vector<std::string> names;     // names given to zip, relative to base
+    bool links = false;                 // links to nothing, stored as links ("-y")
 };
 
 // One backup ("pkzip" without "-d"), step by step.
@@ -383,7 +384,8 @@ std::optional<int> Backup::refuseRepeatedNames() {
 std::map<std::string, Group> Backup::zipGroups() const {
     std::map<std::string, Group> groups;
     for (const auto& it : col_.items) {
-        Group& g = groups[it.group];
+        Group& g = groups[it.link ? it.group + '\0' + "links" : it.group];
+        g.links = it.link;
         g.base = it.group;
         g.names.push_back(req_.paths ? it.stored : it.host);
     }
@@ -415,7 +417,9 @@ std::optional<int> Backup::planVolumeSet(bool* zipOnly) {
         *zipOnly = true;   // zip refuses it in its own words
         return std::nullopt;
     }
-    if (existed_ || zipGroups().size() != 1) return std::nullopt;
+    std::map<std::string, Group> groups = zipGroups();
+    std::erase_if(groups, [](const auto& kv) { return kv.second.links; });
+    if (existed_ || groups.size() != 1) return std::nullopt;
     const fs::path archDir = arch_.path.parent_path();
     volumeBytes_ = freeBytesAt(archDir) - 64 * 1024;
     if (volumeBytes_ < 64 * 1024) {
@@ -515,7 +519,13 @@ int Backup::writeWithZip() {
     std::optional<Utf8MarksOff> marksOff;
     if (existed) marksOff.emplace(made_);
     for (const auto& [key, g] : zipGroups()) {
+        // zip cannot add to a volume set it has made: there a link to nothing stays out.
+        if (g.links && staging_) {
+            for (const auto& n : g.names) col_.notArchived(n, "a link to nothing; a volume set holds no links");
+            continue;
+        }
         std::vector<std::string> args = opts;
+        if (g.links) args.insert(args.begin(), "-y");
         args.push_back(made_.string());
         ToolCall c = zipCall(args, password_);
         c.cwd = g.base;
