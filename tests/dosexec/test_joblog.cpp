@@ -98,6 +98,7 @@ class JobLog : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_symlink(plat::binDir() / "tvn_exitwith", prefix.driveC() / "exitwith.exe");
+        fs::remove(prefix.driveC() / "pkzip.exe");   // the prefix has the real one
         fs::create_symlink(plat::binDir() / "tvn_exitwith", prefix.driveC() / "pkzip.exe");
         fs::create_directories(plat::programDirHost());
     }
@@ -144,7 +145,7 @@ TEST(JobLogText, EntriesSplitAtTheirHeadersAndJobTextNeverStartsOne) {
     std::string longText;
     for (int i = 0; i < 20000; ++i) longText += "  adding: file" + std::to_string(i) + "\n";
     std::string c = dosexec::jobLogEntry(0, "c:\\pkzip.exe", "", longText, 0);
-    EXPECT_LE(c.size(), dosexec::kJobTextBytes + 1024);
+    EXPECT_LE(c.size(), dosexec::kJobTextBytes + dosexec::kJobTextBytes / 4);   // with the indents
     EXPECT_NE(c.find("file19999\n"), std::string::npos);
     EXPECT_EQ(c.find("file0\n"), std::string::npos);
 }
