@@ -135,6 +135,9 @@ DiskAnswer askOnTerminal(const std::string& question, int timeoutSeconds) {
     if (::tcgetpgrp(tty.fd) != ::getpgrp()) return DiskAnswer::NobodyThere;
     std::cout.flush();
     std::fflush(stdout);
+    // In a DOS box TVNDEXIN passes standard output on through a pipe: give what was written
+    // before the question a moment to reach the screen before the question does.
+    if (!::isatty(1)) ::usleep(150 * 1000);
     ::tcflush(tty.fd, TCIFLUSH);   // keys typed before the question do not answer it
     writeText(tty.fd, "\n" + question + " and press Enter (Q and Enter to stop): ");
     double deadline = now() + timeoutSeconds;
