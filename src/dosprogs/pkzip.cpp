@@ -283,6 +283,7 @@ private:
     fs::path tempDirOnArchiveDisk() const;
     int writeOwn();
     int writeWithZip();
+    int splitWholeArchive(const fs::path& whole, int result);
     int finishZipArchive(int result);
     std::optional<int> placeVolumeSet(int result, bool* isSplit);
     int testAndMove(int result, bool isSplit);
@@ -500,6 +501,8 @@ int Backup::writeOwn() {
     return pkzipcode::BadZip;
 }
 
+bool usableResult(int result);
+
 int Backup::writeWithZip() {
     std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
@@ -510,7 +513,13 @@ int Backup::writeWithZip() {
         opts.push_back(t.string());
         zipTemp = t.string();
     }
-    if (staging_) {
+    const std::map<std::string, Group> groups = zipGroups();
+    // zip cannot add to a volume set it has made: with links to nothing (a run of their own)
+    // the archive is made whole in the staging directory first and then split by zip.
+    const bool splitAfter =
+        staging_ && std::any_of(groups.begin(), groups.end(), [](const auto& kv) { return kv.second.links; });
+    const fs::path into = splitAfter ? staging_->path() / ("whole-" + made_.filename().string()) : made_;
+    if (staging_ && !splitAfter) {
         opts.push_back("-s");
         opts.push_back(splitSizeText(volumeBytes_));
     }
@@ -518,15 +527,10 @@ int Backup::writeWithZip() {
     bool existed = existed_;
     std::optional<Utf8MarksOff> marksOff;
     if (existed) marksOff.emplace(made_);
-    for (const auto& [key, g] : zipGroups()) {
-        // zip cannot add to a volume set it has made: there a link to nothing stays out.
-        if (g.links && staging_) {
-            for (const auto& n : g.names) col_.notArchived(n, "a link to nothing; a volume set holds no links");
-            continue;
-        }
+    for (const auto& [key, g] : groups) {
         std::vector<std::string> args = opts;
         if (g.links) args.insert(args.begin(), "-y");
-        args.push_back(made_.string());
+        args.push_back(into.string());
         ToolCall c = zipCall(args, password_);
         c.cwd = g.base;
         c.tempDir = zipTemp;
@@ -540,21 +544,38 @@ int Backup::writeWithZip() {
         } else if (!r.exited) {
             code = pkzipcode::Interrupted;
         } else {
-            code = zipCodeToPkzip(r.code, existed || fs::exists(made_), made_);
+            code = zipCodeToPkzip(r.code, existed || fs::exists(into), into);
         }
         if (code != pkzipcode::Ok && (result == pkzipcode::Ok || result == pkzipcode::NothingToDo))
             result = code;
         if (code != pkzipcode::Ok && code != pkzipcode::NothingToDo && code != pkzipcode::CannotOpen)
             break;
-        existed = existed || fs::exists(made_);
+        existed = existed || fs::exists(into);
     }
     marksOff.reset();
+    if (splitAfter) result = splitWholeArchive(into, result);
     if (mode_ && ::access(arch_.path.c_str(), F_OK) == 0) ::chmod(arch_.path.c_str(), *mode_);
     return finishZipArchive(result);
 }
 
 bool usableResult(int result) {
     return result == pkzipcode::Ok || result == pkzipcode::NothingToDo || result == pkzipcode::CannotOpen;
+}
+
+// The whole archive made in the staging directory becomes the volume set there (its members
+// copied as they are, links included); the whole one goes.
+int Backup::splitWholeArchive(const fs::path& whole, int result) {
+    std::error_code ec;
+    if (!usableResult(result) || !fs::exists(whole, ec)) return result;
+    ToolCall c = zipCall({"-s", splitSizeText(volumeBytes_), whole.string(), "--out", made_.string()});
+    c.output = ToolCall::Output::Discard;
+    c.input = ToolCall::Input::Null;
+    c.tempDir = staging_->path().string();
+    ToolResult r = runTool(c);
+    fs::remove(whole, ec);
+    if (r.ok()) return result;
+    std::cout << "Could not split the archive into volumes.\n";
+    return r.started && !r.exited ? pkzipcode::Interrupted : pkzipcode::BadZip;
 }
 
 // What zip leaves to PKZIP: the UTF-8 marks and the comment.

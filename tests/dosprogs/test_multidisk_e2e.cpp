@@ -295,3 +295,42 @@ TEST_F(MultiDisk, PkunzipAsksForEachDiskOfTheBackupAndChecksIt) {
     EXPECT_EQ(code, 255) << out;
     EXPECT_FALSE(fs::exists(prefix.driveC() / "q" / "big.bin"));
 }
+
+// A two-disk backup of a tree with a link to nothing ends with 0: the link is a member of the
+// volume set, and it comes back as that link when the set is restored from its disks.
+TEST_F(MultiDisk, AVolumeSetHoldsLinksToNothing) {
+    SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << floppy.error();
+    fs::path fl = prefix.driveC() / "floppy";
+    fs::path shelf = prefix.driveC() / "shelf";
+    fs::create_directories(shelf);
+    fs::create_symlink("gone.txt", src / "dead.txt");
+
+    std::string out;
+    int code = runOnTerminal("pkzip", "-& c:\\floppy\\b.zip c:*.*",
+                             [&](int) {
+                                 for (auto& e : fs::directory_iterator(fl)) fs::copy_file(e.path(), shelf / e.path().filename());
+                                 for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+                                 return std::string();
+                             },
+                             &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Stored as a link, its target is missing: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Not archived"), std::string::npos) << out;
+    ASSERT_TRUE(namesIn(shelf).count("b.z01")) << out;
+    EXPECT_TRUE(namesIn(staging).empty());
+
+    // Restored from the disks: the last one is in the drive, the first one is asked for.
+    out.clear();
+    code = runOnTerminal("pkunzip", " -d c:\\floppy\\b.zip c:\\out\\ ",
+                         [&](int) {
+                             for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+                             fs::copy_file(shelf / "b.z01", fl / "b.z01");
+                             return std::string();
+                         },
+                         &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
+    ASSERT_TRUE(fs::is_symlink(prefix.driveC() / "out" / "dead.txt")) << out;
+    EXPECT_EQ(fs::read_symlink(prefix.driveC() / "out" / "dead.txt"), "gone.txt");
+}
