@@ -80,6 +80,8 @@ constexpr OptionRow kOptions[] = {
     {"--password", nullptr, ForBoth,
      "read it from standard input (not echoed on a terminal)",
      [](BatchCommand& c, const QString&) { return c.askPassword = true; }},
+    {"--quiet", nullptr, ForBoth, "no status line (bytes done, rate, time left) on a terminal",
+     [](BatchCommand& c, const QString&) { return c.quiet = true; }},
 };
 
 const OptionRow* findOption(const QString& name) {
@@ -406,6 +408,8 @@ int RunBatchCommand(const QStringList& args) {
     if (!PrepareUnattendedStart()) return core::kBatchNoDrives;
     prepareState();
     core::UseOwnRunFiles();
+    // The archivers draw their status line on standard error when it is a terminal.
+    if (c->quiet) qputenv("TOLVANE_QUIET", "1");
     if (c->mode == Mode::Backup) {
         std::optional<core::BatchBackup> b = backupRequest(*c);
         return b ? core::RunBatchBackup(*b) : core::kBatchUsage;

@@ -19,6 +19,7 @@
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
+#include "progress.h"
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "standin.h"
@@ -655,6 +656,10 @@ int runPkunzip(std::string_view tail) {
     RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
     bool passwordSkips = false, nameTooLong = false;
+    std::int64_t total = 0;
+    for (const ZipEntry& e : facts.entries)
+        if (nameSet.empty() || selectedByName(e, nameSet)) total += std::int64_t(e.size);
+    std::optional<StatusLine> status(std::in_place, "Restored", total, bytesWrittenByChildren);
     for (const auto& chunk : chunks) {
         std::vector<std::string> args = base;
         args.push_back(archiveAbs.string());
@@ -689,6 +694,7 @@ int runPkunzip(std::string_view tail) {
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)
             break;
     }
+    status.reset();
     out.finish();
     stage.reset();
     const MoveResult& m = tally.placed;

@@ -19,6 +19,7 @@
 #include "infozip.h"
 #include "multidisk.h"
 #include "pkzipsources.h"
+#include "progress.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
@@ -685,7 +686,14 @@ int Backup::run() {
     made_ = arch_.path;
     bool zipOnly = false;
     if (auto c = planVolumeSet(&zipOnly)) return *c;
-    int result = zipOnly || infoZipAskedFor() ? writeWithZip() : writeOwn();
+    const bool withZip = zipOnly || infoZipAskedFor();
+    int result;
+    {
+        std::int64_t total = 0;
+        for (const auto& it : col_.items) total += it.size;
+        StatusLine status("Archived", total, withZip ? bytesReadByChildren : bytesReadBySelf);
+        result = withZip ? writeWithZip() : writeOwn();
+    }
     bool isSplit = false;
     if (auto c = placeVolumeSet(result, &isSplit)) return *c;
     return testAndMove(result, isSplit);

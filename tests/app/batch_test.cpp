@@ -320,7 +320,7 @@ TEST_F(BatchRun, HelpListsEveryOption) {
     for (const char* option : {"--list", "--files", "--recurse", "--store-paths", "--no-store-paths",
                                "--update", "--delete-after", "--comment", "--compression", "--newer",
                                "--subdirs", "--no-subdirs", "--overwrite", "--password-file",
-                               "--password"})
+                               "--password", "--quiet"})
         EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
 }
 
