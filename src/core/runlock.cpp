@@ -27,13 +27,15 @@ void UseOwnRunFiles() {
 namespace {
 
 // The archive as one name for every way of writing it: its host path, the directory made
-// canonical (links and "..") where it exists.
+// canonical (links and "..") where it exists, the name in lower case.
 std::string archiveIdentity(const QString& archiveDos) {
     plat::Resolved r = plat::DosWorld::instance().resolve(archiveDos.toStdString());
     fs::path p = r.host.empty() ? fs::path(archiveDos.toStdString()) : r.host;
     std::error_code ec;
     fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
-    return ((ec ? p.parent_path() : dir) / p.filename()).string();
+    // DOS names match without regard to case: "BACKUP.ZIP" and "backup.zip" are one archive.
+    return ((ec ? p.parent_path() : dir) / QString::fromStdString(p.filename().string()).toLower().toStdString())
+        .string();
 }
 
 std::string lockName(const std::string& identity) {
