@@ -2,6 +2,7 @@
 // TVNDEXIN and the real stand-in PKZIP and PKUNZIP; the archives are checked with Info-ZIP's
 // unzip.
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -193,6 +194,8 @@ TEST_F(BatchRun, AsksThePasswordOnATerminalWithoutEcho) {
     ASSERT_EQ(::write(terminal, "typed pw\n", 9), 9);
     waitFor("<the end>");
     int status = 0;
+    // A program still waiting for input after a minute fails the test instead of hanging it.
+    if (::waitpid(pid, &status, WNOHANG) == 0) ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     ::close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
