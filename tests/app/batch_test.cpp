@@ -194,9 +194,13 @@ TEST_F(BatchRun, AsksThePasswordOnATerminalWithoutEcho) {
     ASSERT_EQ(::write(terminal, "typed pw\n", 9), 9);
     waitFor("<the end>");
     int status = 0;
-    // A program still waiting for input after a minute fails the test instead of hanging it.
-    if (::waitpid(pid, &status, WNOHANG) == 0) ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    // A program still waiting for input fails the test instead of hanging it.
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) ::usleep(100 * 1000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     ::close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
