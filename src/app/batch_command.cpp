@@ -6,6 +6,7 @@
 
 #include "app/password_source.h"
 #include "app/startup.h"
+#include "core/runlock.h"
 #include "config/settings.h"
 #include "core/batchrun.h"
 #include "core/shared.h"
@@ -79,6 +80,8 @@ constexpr OptionRow kOptions[] = {
     {"--password", nullptr, ForBoth,
      "read it from standard input (not echoed on a terminal)",
      [](BatchCommand& c, const QString&) { return c.askPassword = true; }},
+    {"--quiet", nullptr, ForBoth, "no status line (bytes done, rate, time left) on a terminal",
+     [](BatchCommand& c, const QString&) { return c.quiet = true; }},
 };
 
 const OptionRow* findOption(const QString& name) {
@@ -223,7 +226,8 @@ QString BatchHelpText() {
         "  120     the command line cannot be run (bad option, missing list, password or\n"
         "          comment file, unusable archive name); no archive was touched\n"
         "  121     TVNDEXIN could not be started, or the job's result could not be read\n"
-        "  122     another Tolvane uses the drives, or they cannot be prepared\n"
+        "  122     another run (or a Tolvane window's job) uses the archive, or the\n"
+        "          drives cannot be prepared; nothing was done\n"
         "  128+n   ended by signal n (129 SIGHUP, 130 SIGINT, 143 SIGTERM): the running job\n"
         "          was ended as Ctrl-C would end it, a second signal kills it at once\n");
     return t;
@@ -399,8 +403,13 @@ int RunBatchCommand(const QStringList& args) {
         return core::kBatchSuccess;
     }
     core::BatchSession session;
-    if (!PrepareStart()) return core::kBatchNoDrives;
+    // A window left open on the prefix does not stop the run: it has files of its own and
+    // locks only its archive.
+    if (!PrepareUnattendedStart()) return core::kBatchNoDrives;
     prepareState();
+    core::UseOwnRunFiles();
+    // The archivers draw their status line on standard error when it is a terminal.
+    if (c->quiet) qputenv("TOLVANE_QUIET", "1");
     if (c->mode == Mode::Backup) {
         std::optional<core::BatchBackup> b = backupRequest(*c);
         return b ? core::RunBatchBackup(*b) : core::kBatchUsage;

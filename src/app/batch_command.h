@@ -18,6 +18,7 @@ struct BatchCommand {
     QString commentFile;           // --comment
     QString passwordFile;          // --password-file
     bool askPassword = false;      // --password: asked on standard input
+    bool quiet = false;            // --quiet: no status line on a terminal
     // backup
     bool recurse = false;
     bool storePaths = true;

@@ -23,12 +23,14 @@ std::optional<std::string> readLine(const char* prompt) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
     if (terminal) {
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
+        // Echo goes off (and keys typed before the question are dropped) before the question
+        // shows: what is typed once it is there is the answer, however fast it comes.
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
     }
     std::string line;
     bool any = false;
@@ -38,7 +40,7 @@ std::optional<std::string> readLine(const char* prompt) {
         line += char(c);
     }
     if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
         std::fputc('\n', stderr);
     }
     if (!any) return std::nullopt;

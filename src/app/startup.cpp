@@ -44,4 +44,13 @@ bool PrepareStart() {
     return true;
 }
 
+bool PrepareUnattendedStart() {
+    std::string error;
+    if (!plat::ensurePrefix(&error)) {
+        showCannotPrepare(error);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace app

@@ -8,4 +8,8 @@ namespace app {
 // message says so and the answer is false: the program ends without touching the running one.
 bool PrepareStart();
 
+// For an unattended run, which works beside a window: lays the prefix out without taking it.
+// False (after the message) when the prefix cannot be prepared.
+bool PrepareUnattendedStart();
+
 }  // namespace app

@@ -1,5 +1,8 @@
 #include "core/archivers.h"
 
+#include "core/runlock.h"
+#include "core/shared.h"
+
 namespace core {
 
 namespace {
@@ -88,6 +91,10 @@ bool RunRestore(const RestoreArchiver& a, const RestoreOptions& o, void (*clearP
     if (RefuseIfBusy()) return false;
     if (a.isAllArchivesName(o.archiveName) && !ConfirmAllArchives(a.allArchivesQuestion))
         return false;
+    // An unattended run working on the archive holds it: said, nothing started.
+    const QString archive = WithBackslash(o.sourceDir) + o.archiveName;
+    ArchiveLock lock(archive);
+    if (!LockArchiveOrSaySo(lock, archive)) return false;
     const JobOutcome r = RunJob(RestoreJob(a, o));
     PresentOutcome(r, RestorePresentation(a, o.archiveName));
     if (!r.done())

@@ -4,6 +4,7 @@
 
 #include "core/jobs.h"
 #include "core/shared.h"
+#include "core/runlock.h"
 #include "core/state.h"
 #include "platform/cmdline.h"
 #include "platform/dospath.h"
@@ -211,8 +212,8 @@ JobPresentation backupPresentation(const QString& archiveName) {
 
 bool writeBackupListFile(const QStringList& lines) {
     DeleteListFile();
-    G().listFileName = QString::fromLatin1(kListFile);
-    plat::Resolved r = plat::DosWorld::instance().resolve(kListFile);
+    G().listFileName = G().backupListFile;
+    plat::Resolved r = plat::DosWorld::instance().resolve(G().backupListFile.toStdString());
     if (r.host.empty()) return false;
     QFile f(QString::fromStdString(r.host.string()));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -234,8 +235,10 @@ BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
     if (!in.sourceDrive.isEmpty()) dos.setCurrentDrive(in.sourceDrive.at(0).toLower().toLatin1());
     dos.changeDirectory(in.fileListDir.toStdString());
 
-    QString listFile = G().listFileName.isEmpty() ? QString::fromLatin1(kListFile) : G().listFileName;
+    QString listFile = G().listFileName.isEmpty() ? G().backupListFile : G().listFileName;
     JobSpec spec = backupJobSpec(in, G().settings.pkzipDir, listFile);
+    ArchiveLock lock(backupArchivePath(in));
+    if (!LockArchiveOrSaySo(lock, backupArchivePath(in))) return BackupRunResult::ArchiveInUse;
     const JobOutcome r = RunJob(spec);
     PresentOutcome(r, backupPresentation(in.archiveName));
     if (!r.done()) return BackupRunResult::StartFailed;

@@ -133,7 +133,8 @@ JobPresentation backupPresentation(const QString& archiveName);
 // list file name of the program-wide state. False when it could not be written.
 bool writeBackupListFile(const QStringList& lines);
 
-enum class BackupRunResult { Ran, NothingSelected, StartFailed };
+// ArchiveInUse: another job (an unattended run) works on the archive; that was said, nothing ran.
+enum class BackupRunResult { Ran, NothingSelected, StartFailed, ArchiveInUse };
 
 // Steps 6 to 10 for inputs that passed backupPreflight: list file, current drive and directory,
 // the DOS job, the status message. `status` receives PKZIP's status when the job ran.

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "core/runlock.h"
 #include "core/shared.h"
 #include "core/state.h"
 #include "platform/msgbox.h"
@@ -162,6 +163,7 @@ int RunBatchBackup(const BatchBackup& b) {
     case BackupRunResult::Ran: break;
     case BackupRunResult::NothingSelected: return kBatchUsage;
     case BackupRunResult::StartFailed: return kBatchNotRun;
+    case BackupRunResult::ArchiveInUse: return kBatchNoDrives;
     }
     JobOutcome done;
     done.kind = JobOutcome::Kind::Done;
@@ -178,6 +180,9 @@ int RunBatchRestore(const BatchRestore& r) {
                          .arg(o.archiveName));
         return kBatchUsage;
     }
+    const QString archive = WithBackslash(o.sourceDir) + o.archiveName;
+    ArchiveLock lock(archive);
+    if (!LockArchiveOrSaySo(lock, archive)) return kBatchNoDrives;
     const JobOutcome outcome = RunJob(RestoreJob(*a, o));
     PresentOutcome(outcome, RestorePresentation(*a, o.archiveName));
     if (InterruptSignal()) return BatchInterrupted(InterruptSignal());

@@ -12,7 +12,8 @@
 //   120      the command line cannot be run: a bad option, a missing or unreadable list,
 //            password or comment file, an unusable archive name; no archive was touched
 //   121      TVNDEXIN could not be started, or the result of the job could not be read
-//   122      another Tolvane uses the drives, or they cannot be prepared
+//   122      another run (or a window's backup) works on the archive, or the drives cannot
+//            be prepared
 //   128+n    ended by signal n: 129 SIGHUP, 130 SIGINT, 143 SIGTERM. A running job got the
 //            signal as from its DOS box and was waited for (its message, if its table shows
 //            one, is out); a second signal killed it at once. No result file is left.

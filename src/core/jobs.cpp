@@ -77,7 +77,7 @@ QString TvndexinCommandLine(const QString& tolvaneDir, const JobSpec& spec) {
     line += QLatin1Char('"');
     line += spec.inputFile;
     if (spec.blankBeforeResult) line += QLatin1Char(' ');
-    line += QLatin1String(kResultFile);
+    line += G().resultFile;
     return line;
 }
 
@@ -347,16 +347,16 @@ std::optional<int> ReadResultFile() {
     // TVNDEXIN writes a few digits; anything that is not a small regular file is not its result
     // (and a FIFO in its place must not stop the program).
     constexpr std::size_t kMostResultBytes = 4096;
-    std::optional<std::string> text = plat::readSmallFile(kResultFile, kMostResultBytes);
+    std::optional<std::string> text = plat::readSmallFile(G().resultFile.toStdString(), kMostResultBytes);
     if (!text) return std::nullopt;
     // The first value is all that counts; a line is plenty.
     return ParseResultText(QByteArray::fromStdString(text->substr(0, text->find('\n'))));
 }
 
-void DeleteResultFile() { plat::deleteFile(kResultFile); }
+void DeleteResultFile() { plat::deleteFile(G().resultFile.toStdString()); }
 
 bool ClearResultFile() {
-    plat::Resolved r = plat::DosWorld::instance().resolve(kResultFile);
+    plat::Resolved r = plat::DosWorld::instance().resolve(G().resultFile.toStdString());
     if (!r.ok()) return !ReadResultFile();
     struct stat st;
     if (::lstat(r.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(r.host.c_str()) != 0 &&

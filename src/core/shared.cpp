@@ -17,7 +17,7 @@ void SetDefaultSettings() { CommitSettings(Settings{}); }
 
 void ResetDestinationDrive() { G().destinationDrive = QStringLiteral("d:"); }
 
-void DeleteListFile() { plat::deleteFile(kListFile); }
+void DeleteListFile() { plat::deleteFile(G().backupListFile.toStdString()); }
 
 void DeleteListFile2() { plat::deleteFile(kListFile2); }
 

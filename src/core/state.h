@@ -30,6 +30,10 @@ struct ProgramState {
     plat::Job job;              // the started instance itself (what WaitForJob waits for)
     // How TVNDEXIN is started: in a normal window, or hidden (no DOS box) for unattended runs.
     plat::ShowState jobWindow = plat::ShowState::Normal;
+    // The result file and the backup's list file of this run: the fixed names for the window;
+    // an unattended run, which may run beside a window, names its own (see core/runlock.h).
+    QString resultFile = QString::fromLatin1(kResultFile);
+    QString backupListFile = QString::fromLatin1(kListFile);
 
     // --- set at start by the main window (see InitStartupState) -------------------------------
     QString programDir;         // ends with "\"; TVNDEXIN.EXE is expected there

@@ -14,6 +14,7 @@
 //
 // DOS limited the command tail to 126 characters; here the argument string may be of any length.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,13 +22,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "dosexec/critical_error.h"
+#include "dosexec/joblog.h"
+#include "dosexec/pause.h"
 #include "platform/cmdline.h"
 #include "platform/dospath.h"
 #include "platform/launcher.h"
+#include "platform/prefix.h"
 
 namespace {
 
@@ -130,9 +135,57 @@ int statusWord(int waitStatus, int criticalCode) {
     return 512;
 }
 
+// What the DOS program writes on standard output, passed on to TVNDEXIN's own standard output
+// as it comes and kept (its last kJobTextBytes) for the job log. Its standard error is left as
+// it was: a status line drawn there reaches the DOS box but never the log.
+struct Relay {
+    int fd = -1;        // the reading end
+    std::string kept;   // the text for the job log
+
+    void take(const char* p, std::size_t n) {
+        writeAll(1, std::string(p, n));
+        kept.append(p, n);
+        if (kept.size() > 2 * dosexec::kJobTextBytes) kept.erase(0, kept.size() - dosexec::kJobTextBytes);
+    }
+    // Reads what is there; false at the end (or when nothing is there and `drain` is set).
+    bool readSome(bool drain) {
+        char buf[8192];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) return true;
+        if (n > 0) {
+            take(buf, std::size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EAGAIN) return !drain;
+        return false;
+    }
+};
+
+// Waits for the child while passing its output on. A program it started and left behind may
+// hold the pipe open: once the child has ended, what is in the pipe is read and the wait ends.
+void waitRelaying(pid_t pid, int* status, Relay* relay) {
+    bool open = relay->fd >= 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        if (!open) {
+            while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        pollfd p{relay->fd, POLLIN, 0};
+        int n = ::poll(&p, 1, 100);
+        if (n > 0) open = relay->readSome(false);
+    }
+    if (open)
+        while (relay->readSome(true)) {
+        }
+}
+
 // Runs `program` with the command tail " " + `arguments` and waits. Returns the status word, or
-// -1 with `*err` set when the program cannot be started.
-int runProgram(const std::string& program, const std::string& arguments, int* err) {
+// -1 with `*err` set when the program cannot be started. `relay`: its standard output is read
+// through a pipe (for the job log).
+int runProgram(const std::string& program, const std::string& arguments, int* err, Relay* relay) {
     // The launcher's plan: lookup, argument vector (foreign programs) or TOLVANE_CMDLINE (ours),
     // environment. Of the line, one blank after the program is dropped, so two keep the tail's.
     plat::StartError why = plat::StartError::None;
@@ -167,6 +220,16 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
         fd = high;
     }
 
+    int output[2] = {-1, -1};
+    if (relay && ::pipe2(output, O_CLOEXEC) == 0) {
+        for (int& fd : output) {
+            int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            ::close(fd);
+            fd = high;
+        }
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    }
+
     std::vector<char*> argv, envp;
     for (auto& a : plan->argv) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -179,6 +242,7 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
         *err = errno;
         ::close(report[0]);
         ::close(report[1]);
+        if (output[0] >= 0) ::close(output[0]), ::close(output[1]);
         return -1;
     }
     if (pid == 0) {
@@ -189,6 +253,7 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (critical[1] >= 0) ::fcntl(critical[1], F_SETFD, 0);   // the child's only extra handle
+        if (output[1] >= 0) ::dup2(output[1], 1);
         ::execve(plan->program.c_str(), argv.data(), envp.data());
         int e = errno;
         ssize_t ignored = ::write(report[1], &e, sizeof e);
@@ -197,6 +262,8 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
     }
     ::close(report[1]);
     if (critical[1] >= 0) ::close(critical[1]);
+    if (output[1] >= 0) ::close(output[1]);
+    if (relay) relay->fd = output[0];
 
     int execErr = 0;
     ssize_t n;
@@ -206,7 +273,13 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
     ::close(report[0]);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (relay) {
+        waitRelaying(pid, &status, relay);
+        if (relay->fd >= 0) ::close(relay->fd);
+        relay->fd = -1;
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     int code = critical[0] >= 0 ? readCriticalCode(critical[0]) : -1;
     if (critical[0] >= 0) ::close(critical[0]);
@@ -272,18 +345,27 @@ int main(int argc, char** argv) {
     }
 
     int err = 0;
-    int status = runProgram(program, arguments, &err);
+    std::fflush(stdout);
+    Relay relay;
+    int status = runProgram(program, arguments, &err, &relay);
     if (redirect) ::close(0);
 
     bool failed = status < 0;
     if (failed) {
-        out("An error occured running the DOS application...\n");
-        out(std::to_string(err) + " : " + std::strerror(err) + "\n");
-        out("Unless this is error is \"Not enough memory\" there is a bug in Tolvane.\n");
+        const std::string why = "An error occured running the DOS application...\n" +
+                                std::to_string(err) + " : " + std::strerror(err) + "\n" +
+                                "Unless this is error is \"Not enough memory\" there is a bug in Tolvane.\n";
+        out(why);
+        relay.kept += why;
         status = kStartFailedStatus;
     }
     if (!writeResult(resultFile, status))
         out("An error occured writing the errorlevel code to " + resultFile + ".\n");
     std::fflush(stdout);
+    dosexec::appendToJobLog(plat::programDirHost() / "joblog.txt",
+                            dosexec::jobLogEntry(std::time(nullptr), program, arguments, relay.kept,
+                                                 status));
+    // The reason of a failed job stays readable in a DOS box that would close now.
+    if (status != 0 && dosexec::dosBoxClosesAtEnd()) dosexec::waitForEnterToClose();
     return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "dosmain.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "dosexec/critical_error.h"
@@ -10,6 +11,9 @@
 namespace dosprogs {
 
 std::string receiveCommandTail(int argc, char** argv) {
+    // TVNDEXIN reads the DOS box's text through a pipe (for the job log): a line is shown as
+    // soon as it is written, as on the terminal.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string tail = plat::receivedCommandLine(argc, argv);
     dosexec::forgetCriticalErrorChannel();
     installInterruptHandling();

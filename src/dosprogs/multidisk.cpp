@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "infozip.h"
+#include "zipfile.h"
 #include "spawn.h"
 
 namespace dosprogs {
@@ -124,15 +125,21 @@ std::int64_t archiveSizeBound(const std::vector<std::int64_t>& sizes,
 }
 
 DiskAnswer askForDisk(int number, int timeoutSeconds) {
+    return askOnTerminal("Insert disk " + std::to_string(number), timeoutSeconds);
+}
+
+DiskAnswer askOnTerminal(const std::string& question, int timeoutSeconds) {
     Fd tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
     if (tty.fd < 0) return DiskAnswer::NobodyThere;
     // A terminal of which we are not the foreground job would stop us at the first read.
     if (::tcgetpgrp(tty.fd) != ::getpgrp()) return DiskAnswer::NobodyThere;
     std::cout.flush();
     std::fflush(stdout);
+    // In a DOS box TVNDEXIN passes standard output on through a pipe: give what was written
+    // before the question a moment to reach the screen before the question does.
+    if (!::isatty(1)) ::usleep(150 * 1000);
     ::tcflush(tty.fd, TCIFLUSH);   // keys typed before the question do not answer it
-    writeText(tty.fd, "\nInsert disk " + std::to_string(number) +
-                          " and press Enter (Q and Enter to stop): ");
+    writeText(tty.fd, "\n" + question + " and press Enter (Q and Enter to stop): ");
     double deadline = now() + timeoutSeconds;
     std::string line;
     for (;;) {
@@ -227,6 +234,125 @@ bool joinVolumeSet(const fs::path& last, const fs::path& out) {
     c.timeoutSeconds = 3600;
     c.tempDir = out.parent_path().string();
     return runTool(c).ok();
+}
+
+// --- a volume set read from its disks ---------------------------------------------------------
+
+namespace {
+
+// Where each member of a set begins, as the central directory on the last disk tells it.
+struct MemberStart {
+    std::uint32_t disk = 0;      // 0 = the first volume (name.z01)
+    std::uint64_t offset = 0;    // of its local header in that volume
+    std::string name;
+};
+
+bool readAt(int fd, std::string* into, std::uint64_t at, std::size_t n) {
+    into->assign(n, '\0');
+    return preadAll(fd, into->data(), n, at);
+}
+
+// The member starts of the set whose last volume is `last`; nothing known (an empty list) when
+// its directory does not lie whole on that volume or cannot be read.
+std::vector<MemberStart> memberStarts(const fs::path& last) {
+    std::vector<MemberStart> starts;
+    const ZipFacts facts = readZipFacts(last);
+    if (!facts.hasEndRecord || facts.zip64) return starts;
+    Fd in{::open(last.c_str(), O_RDONLY | O_CLOEXEC)};
+    std::string end;
+    if (in.fd < 0 || !readAt(in.fd, &end, facts.endOffset, 22)) return starts;
+    const auto* e = reinterpret_cast<const unsigned char*>(end.data());
+    if (le32(e) != zipfmt::kEndSig || le16(e + 6) != le16(e + 4)) return starts;   // directory elsewhere
+    const std::uint32_t cdSize = le32(e + 12), cdOffset = le32(e + 16);
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0 || std::uint64_t(cdOffset) + cdSize > std::uint64_t(st.st_size)) return starts;
+    std::string cd;
+    if (!readAt(in.fd, &cd, cdOffset, cdSize)) return starts;
+    const auto* p = reinterpret_cast<const unsigned char*>(cd.data());
+    for (std::size_t at = 0; at + 46 <= cd.size();) {
+        if (le32(p + at) != zipfmt::kCentralSig) break;
+        const std::size_t nameLen = le16(p + at + 28), extraLen = le16(p + at + 30), commentLen = le16(p + at + 32);
+        if (at + 46 + nameLen > cd.size()) break;
+        MemberStart m{le16(p + at + 34), le32(p + at + 42), cd.substr(at + 46, nameLen)};
+        // Zip64 values stand in the extra field; such a member is not checked.
+        if (m.disk != 0xFFFF && m.offset != 0xFFFFFFFFu) starts.push_back(std::move(m));
+        at += 46 + nameLen + extraLen + commentLen;
+    }
+    return starts;
+}
+
+// Volume `disk` (0 = name.z01) of the set: each member that begins on it has its local header,
+// with its name, where the directory says.
+bool isVolumeOfSet(const fs::path& vol, std::uint32_t disk, const std::vector<MemberStart>& starts) {
+    Fd in{::open(vol.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::string h;
+    if (disk == 0 && (!readAt(in.fd, &h, 0, 4) || le32(reinterpret_cast<const unsigned char*>(h.data())) != 0x08074b50u))
+        return false;   // the first volume of a split set begins with the split mark
+    for (const MemberStart& m : starts) {
+        if (m.disk != disk) continue;
+        if (!readAt(in.fd, &h, m.offset, 30)) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(h.data());
+        if (le32(p) != zipfmt::kLocalSig || le16(p + 26) != m.name.size()) return false;
+        std::string name;
+        if (!readAt(in.fd, &name, m.offset + 30, m.name.size()) || name != m.name) return false;
+    }
+    return true;
+}
+
+fs::path volumeName(const fs::path& last, int k) {
+    char ext[16];
+    std::snprintf(ext, sizeof ext, ".z%02d", k);
+    fs::path p = last;
+    p.replace_extension(ext);
+    return p;
+}
+
+}  // namespace
+
+GatherResult gatherVolumeSet(const fs::path& last, int disks, const std::string& driveName,
+                             const fs::path& intoDir, std::string* message) {
+    const fs::path stagedLast = intoDir / last.filename();
+    if (int err = copyVolume(last, stagedLast); err != 0) {
+        *message = "Can't copy " + last.string() + ": " + std::strerror(err);
+        return GatherResult::WriteError;
+    }
+    const std::vector<MemberStart> starts = memberStarts(stagedLast);
+    for (int k = 1; k <= disks; ++k) {
+        const fs::path want = volumeName(last, k);
+        bool asked = false;
+        for (;;) {
+            std::error_code ec;
+            const bool there = fs::exists(want, ec);
+            if (there && isVolumeOfSet(want, std::uint32_t(k - 1), starts)) break;
+            if (there) std::cout << "The disk in drive " << driveName << " does not hold disk " << k
+                                 << " of this backup (" << want.filename().string() << ").\n";
+            else if (asked) std::cout << want.filename().string() << " is not on the disk in drive "
+                                      << driveName << ".\n";
+            DiskAnswer a = askOnTerminal("Insert disk " + std::to_string(k) + " of the backup into drive " +
+                                             driveName,
+                                         kAnswerSeconds);
+            if (a == DiskAnswer::Quit) {
+                *message = "Stopped before disk " + std::to_string(k) + " of the backup.";
+                return GatherResult::Quit;
+            }
+            if (a == DiskAnswer::NobodyThere) {
+                *message = "Disk " + std::to_string(k) + " of the backup (" + want.filename().string() +
+                           ") is not in drive " + driveName +
+                           ", and nobody can insert it: the DOS box is hidden or does not answer. "
+                           "Copy all volumes of the backup into one directory and restore from there.";
+                return GatherResult::NobodyThere;
+            }
+            asked = true;
+        }
+        if (int err = copyVolume(want, intoDir / want.filename()); err != 0) {
+            *message = "Can't copy " + want.string() + ": " + std::strerror(err);
+            return GatherResult::WriteError;
+        }
+        std::cout << "Disk " << k << " of " << disks + 1 << " read: " << want.filename().string() << "\n";
+    }
+    return GatherResult::Done;
 }
 
 }  // namespace dosprogs

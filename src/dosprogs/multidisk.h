@@ -39,6 +39,20 @@ enum class DiskAnswer { Ready, Quit, NobodyThere };
 // `timeoutSeconds` without an answer. Ctrl-C ends the program as usual.
 DiskAnswer askForDisk(int number, int timeoutSeconds);
 
+// Asks `question` on /dev/tty ("... and press Enter (Q and Enter to stop): " is added), with
+// askForDisk's rules.
+DiskAnswer askOnTerminal(const std::string& question, int timeoutSeconds);
+
+// PKUNZIP on a volume set whose last volume `last` lies on a removable disk (the disks as the
+// backup wrote them): the volumes are gathered disk by disk into `intoDir`, the last one first.
+// A volume lying beside the last one is taken without a question; for any other the user is
+// asked ("Insert disk N of the backup into drive A: and press Enter") and the disk is checked
+// to hold that volume of that backup (each member that begins on it has its header where the
+// directory on the last disk says). `driveName` names the drive in the question ("A:").
+enum class GatherResult { Done, NobodyThere, Quit, WriteError };
+GatherResult gatherVolumeSet(const std::filesystem::path& last, int disks, const std::string& driveName,
+                             const std::filesystem::path& intoDir, std::string* message);
+
 enum class PlaceResult { Done, DiskFull, Exists, WriteError, Quit };
 
 // Copies (or moves, on the same file system) the staged volumes into `targetDir`, asking for a

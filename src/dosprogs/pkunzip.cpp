@@ -19,6 +19,7 @@
 #include "dospaths.h"
 #include "infozip.h"
 #include "multidisk.h"
+#include "progress.h"
 #include "platform/dospath.h"
 #include "spawn.h"
 #include "standin.h"
@@ -241,6 +242,27 @@ std::vector<fs::path> neededVolumes(const fs::path& archive) {
         v.push_back(p);
     }
     return v;
+}
+
+// The volumes of a set read disk by disk into `dir` when one of them is not beside the last
+// one (`archive` then names the copy of the last volume there); a code when that ends the job.
+std::optional<int> readVolumesFromDisks(fs::path& archive, const std::vector<fs::path>& volumes,
+                                        const fs::path& dir) {
+    std::error_code ec;
+    bool allThere = true;
+    for (const auto& v : volumes) allThere = allThere && fs::is_regular_file(v, ec);
+    if (allThere) return std::nullopt;
+    std::optional<std::string> dos = plat::DosWorld::instance().toDos(archive.parent_path());
+    std::string drive = dos && dos->size() >= 2 && (*dos)[1] == ':' ? dos->substr(0, 2) : archive.parent_path().string();
+    if (drive.size() == 2) drive[0] = char(std::toupper(static_cast<unsigned char>(drive[0])));
+    std::string why;
+    switch (gatherVolumeSet(archive, int(volumes.size()), drive, dir, &why)) {
+    case GatherResult::Done: archive = dir / archive.filename(); return std::nullopt;
+    case GatherResult::Quit: std::cout << why << "\n"; return pkunzipcode::Interrupted;
+    case GatherResult::NobodyThere: std::cout << why << "\n"; return pkunzipcode::Truncated;
+    case GatherResult::WriteError: std::cout << why << "\n"; return pkunzipcode::BadCommand;
+    }
+    return pkunzipcode::BadCommand;
 }
 
 // zipinfo says "Empty zipfile." (code 1) for an archive without members; that line is no
@@ -549,19 +571,13 @@ int runPkunzip(std::string_view tail) {
     fs::path archive = *found;
     std::vector<fs::path> volumes = neededVolumes(archive);
     if (!volumes.empty()) {
-        for (const auto& v : volumes) {
-            std::error_code e2;
-            if (!fs::is_regular_file(v, e2)) {
-                std::cout << "Volume " << v.filename().string() << " is missing: all volumes of "
-                          << req.archive << " must be in " << archive.parent_path().string() << "\n";
-                return pkunzipcode::Truncated;
-            }
-        }
         joinDir.emplace();
         if (!joinDir->ok()) {
             std::cout << "Cannot make a temporary directory: " << std::strerror(joinDir->error()) << "\n";
             return pkunzipcode::BadCommand;
         }
+        // Volumes that do not lie beside the last one are on the other disks of the backup.
+        if (auto c = readVolumesFromDisks(archive, volumes, joinDir->path())) return *c;
         fs::path joined = joinDir->path() / "joined.zip";
         if (!joinVolumeSet(archive, joined)) {
             std::cout << "The volume set could not be read; are all volumes in "
@@ -640,6 +656,10 @@ int runPkunzip(std::string_view tail) {
     RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
     bool passwordSkips = false, nameTooLong = false;
+    std::int64_t total = 0;
+    for (const ZipEntry& e : facts.entries)
+        if (nameSet.empty() || selectedByName(e, nameSet)) total += std::int64_t(e.size);
+    std::optional<StatusLine> status(std::in_place, "Restored", total, bytesWrittenByChildren);
     for (const auto& chunk : chunks) {
         std::vector<std::string> args = base;
         args.push_back(archiveAbs.string());
@@ -674,6 +694,7 @@ int runPkunzip(std::string_view tail) {
             code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)
             break;
     }
+    status.reset();
     out.finish();
     stage.reset();
     const MoveResult& m = tally.placed;

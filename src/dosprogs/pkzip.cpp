@@ -19,6 +19,7 @@
 #include "infozip.h"
 #include "multidisk.h"
 #include "pkzipsources.h"
+#include "progress.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
@@ -263,6 +264,7 @@ bool infoZipAskedFor() {
 struct Group {
     std::string base;                   // zip's working directory
     std::vector<std::string> names;     // names given to zip, relative to base
+    bool links = false;                 // links to nothing, stored as links ("-y")
 };
 
 // One backup ("pkzip" without "-d"), step by step.
@@ -282,6 +284,7 @@ private:
     fs::path tempDirOnArchiveDisk() const;
     int writeOwn();
     int writeWithZip();
+    int splitWholeArchive(const fs::path& whole, int result);
     int finishZipArchive(int result);
     std::optional<int> placeVolumeSet(int result, bool* isSplit);
     int testAndMove(int result, bool isSplit);
@@ -383,7 +386,8 @@ std::optional<int> Backup::refuseRepeatedNames() {
 std::map<std::string, Group> Backup::zipGroups() const {
     std::map<std::string, Group> groups;
     for (const auto& it : col_.items) {
-        Group& g = groups[it.group];
+        Group& g = groups[it.link ? it.group + '\0' + "links" : it.group];
+        g.links = it.link;
         g.base = it.group;
         g.names.push_back(req_.paths ? it.stored : it.host);
     }
@@ -415,7 +419,9 @@ std::optional<int> Backup::planVolumeSet(bool* zipOnly) {
         *zipOnly = true;   // zip refuses it in its own words
         return std::nullopt;
     }
-    if (existed_ || zipGroups().size() != 1) return std::nullopt;
+    std::map<std::string, Group> groups = zipGroups();
+    std::erase_if(groups, [](const auto& kv) { return kv.second.links; });
+    if (existed_ || groups.size() != 1) return std::nullopt;
     const fs::path archDir = arch_.path.parent_path();
     volumeBytes_ = freeBytesAt(archDir) - 64 * 1024;
     if (volumeBytes_ < 64 * 1024) {
@@ -496,6 +502,8 @@ int Backup::writeOwn() {
     return pkzipcode::BadZip;
 }
 
+bool usableResult(int result);
+
 int Backup::writeWithZip() {
     std::cout << "Info-ZIP's zip writes the archive.\n";
     std::vector<std::string> opts = zipOptionsFor(req_);
@@ -506,7 +514,13 @@ int Backup::writeWithZip() {
         opts.push_back(t.string());
         zipTemp = t.string();
     }
-    if (staging_) {
+    const std::map<std::string, Group> groups = zipGroups();
+    // zip cannot add to a volume set it has made: with links to nothing (a run of their own)
+    // the archive is made whole in the staging directory first and then split by zip.
+    const bool splitAfter =
+        staging_ && std::any_of(groups.begin(), groups.end(), [](const auto& kv) { return kv.second.links; });
+    const fs::path into = splitAfter ? staging_->path() / ("whole-" + made_.filename().string()) : made_;
+    if (staging_ && !splitAfter) {
         opts.push_back("-s");
         opts.push_back(splitSizeText(volumeBytes_));
     }
@@ -514,9 +528,10 @@ int Backup::writeWithZip() {
     bool existed = existed_;
     std::optional<Utf8MarksOff> marksOff;
     if (existed) marksOff.emplace(made_);
-    for (const auto& [key, g] : zipGroups()) {
+    for (const auto& [key, g] : groups) {
         std::vector<std::string> args = opts;
-        args.push_back(made_.string());
+        if (g.links) args.insert(args.begin(), "-y");
+        args.push_back(into.string());
         ToolCall c = zipCall(args, password_);
         c.cwd = g.base;
         c.tempDir = zipTemp;
@@ -530,21 +545,38 @@ int Backup::writeWithZip() {
         } else if (!r.exited) {
             code = pkzipcode::Interrupted;
         } else {
-            code = zipCodeToPkzip(r.code, existed || fs::exists(made_), made_);
+            code = zipCodeToPkzip(r.code, existed || fs::exists(into), into);
         }
         if (code != pkzipcode::Ok && (result == pkzipcode::Ok || result == pkzipcode::NothingToDo))
             result = code;
         if (code != pkzipcode::Ok && code != pkzipcode::NothingToDo && code != pkzipcode::CannotOpen)
             break;
-        existed = existed || fs::exists(made_);
+        existed = existed || fs::exists(into);
     }
     marksOff.reset();
+    if (splitAfter) result = splitWholeArchive(into, result);
     if (mode_ && ::access(arch_.path.c_str(), F_OK) == 0) ::chmod(arch_.path.c_str(), *mode_);
     return finishZipArchive(result);
 }
 
 bool usableResult(int result) {
     return result == pkzipcode::Ok || result == pkzipcode::NothingToDo || result == pkzipcode::CannotOpen;
+}
+
+// The whole archive made in the staging directory becomes the volume set there (its members
+// copied as they are, links included); the whole one goes.
+int Backup::splitWholeArchive(const fs::path& whole, int result) {
+    std::error_code ec;
+    if (!usableResult(result) || !fs::exists(whole, ec)) return result;
+    ToolCall c = zipCall({"-s", splitSizeText(volumeBytes_), whole.string(), "--out", made_.string()});
+    c.output = ToolCall::Output::Discard;
+    c.input = ToolCall::Input::Null;
+    c.tempDir = staging_->path().string();
+    ToolResult r = runTool(c);
+    fs::remove(whole, ec);
+    if (r.ok()) return result;
+    std::cout << "Could not split the archive into volumes.\n";
+    return r.started && !r.exited ? pkzipcode::Interrupted : pkzipcode::BadZip;
 }
 
 // What zip leaves to PKZIP: the UTF-8 marks and the comment.
@@ -654,7 +686,14 @@ int Backup::run() {
     made_ = arch_.path;
     bool zipOnly = false;
     if (auto c = planVolumeSet(&zipOnly)) return *c;
-    int result = zipOnly || infoZipAskedFor() ? writeWithZip() : writeOwn();
+    const bool withZip = zipOnly || infoZipAskedFor();
+    int result;
+    {
+        std::int64_t total = 0;
+        for (const auto& it : col_.items) total += it.size;
+        StatusLine status("Archived", total, withZip ? bytesReadByChildren : bytesReadBySelf);
+        result = withZip ? writeWithZip() : writeOwn();
+    }
     bool isSplit = false;
     if (auto c = placeVolumeSet(result, &isSplit)) return *c;
     return testAndMove(result, isSplit);

@@ -48,6 +48,11 @@ std::optional<std::pair<dev_t, ino_t>> dirIdOf(const std::string& p) {
     return std::pair<dev_t, ino_t>{st.st_dev, st.st_ino};
 }
 
+// A link whose target is not there (or that points in a circle) holds nothing to read: it is
+// archived as the link itself. Any other failure (a directory on its way that cannot be
+// searched, say) leaves it out.
+bool linkedTargetMissing(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
 }  // namespace
 
 SourceCollector::SourceCollector(bool recurse, bool paths) : recurse_(recurse), paths_(paths) {}
@@ -91,6 +96,10 @@ void SourceCollector::add(const std::string& host, const struct stat& st, const 
     it.gid = st.st_gid;
     it.dev = st.st_dev;
     it.ino = st.st_ino;
+    if (S_ISLNK(st.st_mode)) {
+        it.link = true;
+        std::cout << "Stored as a link, its target is missing: " << shownName(host) << "\n";
+    }
     items.push_back(std::move(it));
 }
 
@@ -144,7 +153,10 @@ void SourceCollector::walkDir(Walk& w, const std::string& dir, bool takeFiles) {
             link = S_ISLNK(st.st_mode);
         const std::string path = childPath(dir, name);
         if (::fstatat(dfd, name, &st, 0) != 0) {
-            if (matches) notArchived(path, link ? "a link to nothing" : "not a regular file");
+            if (matches && link && linkedTargetMissing(errno) &&
+                ::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                files.emplace_back(path, st);   // goes in as a link member
+            else if (matches) notArchived(path, link ? "a link to nothing" : "not a regular file");
         } else if (S_ISDIR(st.st_mode)) {
             if (!recurse_) continue;
             if (link) w.linkedDirs.push_back(path);
@@ -198,7 +210,11 @@ void SourceCollector::expand(const std::string& spec) {
             if (items.size() > before) return;
         }
         fs::file_status ls = fs::symlink_status(hp.path, ec);
-        if (fs::is_symlink(ls) && !fs::exists(hp.path, ec)) {
+        struct stat lst {};
+        if (fs::is_symlink(ls) && ::stat(hp.path.c_str(), &st) != 0 && linkedTargetMissing(errno) &&
+            ::lstat(hp.path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            add(walkRoot(hp.path), lst, base);
+        } else if (fs::is_symlink(ls) && !fs::exists(hp.path, ec)) {
             notArchived(hp.path.string(), "a link to nothing");
         } else if (fs::exists(ls) && !fs::is_directory(hp.path, ec)) {
             notArchived(hp.path.string(), "not a regular file");

@@ -221,6 +221,21 @@ private:
     std::string raw_;
 };
 
+// A link member's one piece: the link's target as it is now, stored.
+void readLinkPiece(const std::string& host, Piece* p) {
+    std::string target(4096, '\0');
+    ssize_t n = ::readlink(host.c_str(), target.data(), target.size());
+    if (n < 0 || std::size_t(n) >= target.size()) {
+        p->error = n < 0 ? errno : ENAMETOOLONG;
+        return;
+    }
+    target.resize(std::size_t(n));
+    p->rawLength = n;
+    p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(target.data()), target.size()));
+    p->stored = true;
+    p->data.swap(target);
+}
+
 // The new archive before it is complete: a file without a name where the file system has
 // them (nothing is left behind however the program ends, SIGKILL included), else a hidden
 // temporary file that an interrupt removes. placeAs() gives it the archive's name.
@@ -428,7 +443,11 @@ void Writer::work() {
             while (end < pieces_.size() && end - first < 256 && before_[end + 1] - before_[first] <= kPieceBytes) ++end;
             nextTask_ = end;
         }
-        for (std::size_t k = first; k < end; ++k) comp.run(req_.sources[pieces_[k].source].host, &pieces_[k]);
+        for (std::size_t k = first; k < end; ++k) {
+            const ZipSource& src = req_.sources[pieces_[k].source];
+            if (src.link) readLinkPiece(src.host, &pieces_[k]);
+            else comp.run(src.host, &pieces_[k]);
+        }
         bool wake;
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -500,7 +519,8 @@ CentralEntry newEntry(const ZipSource& src, bool stored, bool encrypted, std::ui
     ce.dosTime = dosDateTime(src.mtime);
     ce.flags = isNonAsciiUtf8(src.stored) ? kFlagUtf8 : 0;
     if (encrypted) ce.flags |= kFlagEncrypted | kFlagDescriptor;
-    ce.externalAttr = (std::uint32_t(src.mode & 0xFFFF) << 16) | ((src.mode & S_IWUSR) ? 0 : 1);
+    const mode_t mode = src.link ? mode_t(S_IFLNK | 0777) : src.mode;
+    ce.externalAttr = (std::uint32_t(mode & 0xFFFF) << 16) | ((mode & S_IWUSR) ? 0 : 1);
     ce.offset = offset;
     ce.extra = timeAndOwnerExtra(src, false);
     return ce;

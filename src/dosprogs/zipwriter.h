@@ -40,6 +40,9 @@ struct ZipSource {
     mode_t mode = 0644;
     uid_t uid = 0;
     gid_t gid = 0;
+    // A symbolic link whose target is missing: stored as a link member (Info-ZIP's "-y"), its
+    // data the target's name, read with readlink; `size` is the name's length.
+    bool link = false;
 };
 
 struct ZipWriteRequest {

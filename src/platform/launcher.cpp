@@ -100,7 +100,7 @@ bool hasDisplay() { return !envValue("DISPLAY").empty(); }
 
 bool isOurVariable(std::string_view entry) {
     static constexpr std::string_view kOurs[] = {"TOLVANE_CMDLINE=", "TOLVANE_DOSDRIVE=",
-                                                 "TOLVANE_PREFIX="};
+                                                 "TOLVANE_PREFIX=", "TOLVANE_DOSBOX="};
     for (auto o : kOurs)
         if (entry.substr(0, o.size()) == o) return true;
     return entry.substr(0, 15) == "TOLVANE_DOSDIR_";
@@ -309,6 +309,8 @@ std::optional<StartPlan> planStart(std::string_view commandLine, ShowState show,
             else if (show == ShowState::Maximized) plan.argv.push_back("-maximized");
             else if (show == ShowState::Minimized) plan.argv.push_back("-iconic");
             if (!pif.closeOnExit) plan.argv.push_back("-hold");
+            // TVNDEXIN keeps a box that closes at the end open after a failed job.
+            else plan.env.push_back("TOLVANE_DOSBOX=closes");
             plan.argv.push_back("-e");
             plan.argv.push_back(*host);
             plan.program = *xterm;

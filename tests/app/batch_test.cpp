@@ -2,6 +2,7 @@
 // TVNDEXIN and the real stand-in PKZIP and PKUNZIP; the archives are checked with Info-ZIP's
 // unzip.
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/batch_command.h"
+#include "core/runlock.h"
 #include "core/state.h"
 #include "platform/prefix.h"
 #include "selection/savedlist.h"
@@ -192,7 +194,13 @@ TEST_F(BatchRun, AsksThePasswordOnATerminalWithoutEcho) {
     ASSERT_EQ(::write(terminal, "typed pw\n", 9), 9);
     waitFor("<the end>");
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    // A program still waiting for input fails the test instead of hanging it.
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) ::usleep(100 * 1000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     ::close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
@@ -267,16 +275,50 @@ TEST_F(BatchRun, StatusesOfRefusedAndFailedRuns) {
     EXPECT_FALSE(prefix.exists("c:\\tolvane.res"));
 }
 
-// A Tolvane window holds the prefix: the evening backup says so and touches nothing.
-TEST_F(BatchRun, RefusesAPrefixAWindowHolds) {
+// A Tolvane window left open holds the prefix: the evening backup runs beside it with files of
+// its own, so the window's result and list files stay as they are, and nothing of the run is
+// left behind.
+TEST_F(BatchRun, RunsBesideAWindowWithFilesOfItsOwn) {
     const int fd = ::open(plat::prefixLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    Ran r = tolvane({"--backup", "--files", "c:\\docs\\*.*", "c:\\backup\\held.zip"});
+    prefix.write("c:\\tvn.tmp", "the window's list\r\n");
+    prefix.write("c:\\tolvane.res", "7");
+    Ran r = tolvane({"--backup", "--recurse", "--files", "c:\\docs\\*.*", "c:\\backup\\beside.zip"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(members("c:\\backup\\beside.zip"),
+              (QStringList{"a.txt", "b.dat", "sub/c.txt"}));
+    r = tolvane({"--restore", "c:\\backup\\beside.zip", "c:\\restored"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(prefix.exists("c:\\restored\\sub\\c.txt"));
     ::close(fd);
-    EXPECT_EQ(r.status, 122);
-    EXPECT_TRUE(r.err.startsWith("Tolvane is already running")) << r.err.toStdString();
-    EXPECT_FALSE(prefix.exists("c:\\backup\\held.zip"));
+    EXPECT_EQ(prefix.read("c:\\tvn.tmp"), "the window's list\r\n");
+    EXPECT_EQ(prefix.read("c:\\tolvane.res"), "7");
+    for (const auto& e : fs::directory_iterator(prefix.driveC()))
+        EXPECT_NE(e.path().filename().string().rfind("tvn-", 0), 0u) << e.path();
+}
+
+// Two jobs on one archive exclude each other: a run finds the archive's lock held (by another
+// run, or by a window's backup) and ends with 122 in plain words, touching nothing.
+TEST_F(BatchRun, ARunOnAnArchiveAnotherJobHoldsEndsWith122) {
+    ASSERT_EQ(tolvane({"--backup", "--files", "c:\\docs\\*.*", "c:\\backup\\held.zip"}).status, 0);
+    const std::string before = prefix.read("c:\\backup\\held.zip");
+    prefix.write("c:\\docs\\new.txt", "new\n");
+    {
+        core::ArchiveLock other(QStringLiteral("c:\\backup\\held.zip"));
+        ASSERT_EQ(other.state(), core::ArchiveLock::State::Held);
+        for (const QStringList& args :
+             {QStringList{"--backup", "--files", "c:\\docs\\*.*", "c:\\BACKUP\\HELD.ZIP"},
+              QStringList{"--restore", "c:\\backup\\held.zip", "c:\\restored"}}) {
+            Ran r = tolvane(args);
+            EXPECT_EQ(r.status, 122) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains("is in use by another backup or restore")) << r.err.toStdString();
+        }
+        EXPECT_EQ(prefix.read("c:\\backup\\held.zip"), before);
+        EXPECT_FALSE(prefix.exists("c:\\restored\\docs"));
+    }
+    // Once the other one has ended, the archive is free again.
+    EXPECT_EQ(tolvane({"--backup", "--files", "c:\\docs\\*.*", "c:\\backup\\held.zip"}).status, 0);
 }
 
 TEST_F(BatchRun, HelpListsEveryOption) {
@@ -285,7 +327,7 @@ TEST_F(BatchRun, HelpListsEveryOption) {
     for (const char* option : {"--list", "--files", "--recurse", "--store-paths", "--no-store-paths",
                                "--update", "--delete-after", "--comment", "--compression", "--newer",
                                "--subdirs", "--no-subdirs", "--overwrite", "--password-file",
-                               "--password"})
+                               "--password", "--quiet"})
         EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/backupjob.h"
+#include "core/runlock.h"
 #include "core/state.h"
 #include "platform/cmdline.h"
 #include "platform/dospath.h"
@@ -395,6 +396,27 @@ TEST_F(BackupJobRun, ListFileModeWritesTheListAndStopsWhenNothingIsSelected) {
     EXPECT_EQ(logText(), " -P c:\\BACKUP.ZIP @c:\\tvn.tmp");
     std::ifstream f(prefix_->driveC() / "tvn.tmp", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "a.txt\r\n");
+}
+
+// An unattended run holds the archive: the window's backup says so and starts nothing; once
+// the run has ended, the same backup runs.
+TEST_F(BackupJobRun, AnArchiveAnUnattendedRunHoldsIsRefusedInPlainWords) {
+    {
+        core::ArchiveLock batch(QStringLiteral("c:\\backup.zip"));
+        ASSERT_EQ(batch.state(), core::ArchiveLock::State::Held);
+        testsupport::ScriptedMessageBoxes boxes;
+        boxes.expect(plat::IDOK);
+        EXPECT_EQ(core::runBackupJob(inputs()), core::BackupRunResult::ArchiveInUse);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  "c:\\BACKUP.ZIP is in use by another backup or restore (a Tolvane window or "
+                  "tolvane --backup/--restore).\rNothing was done; try again when it has finished.");
+        EXPECT_EQ(boxes.boxes()[0].style, 48);
+        EXPECT_EQ(logText(), "");   // PKZIP never ran
+    }
+    testsupport::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(core::runBackupJob(inputs()), core::BackupRunResult::Ran);
+    EXPECT_EQ(logText(), " - c:\\BACKUP.ZIP c:*.*");
 }
 
 TEST_F(BackupJobRun, MissingTvndexinIsTheStartFailure) {

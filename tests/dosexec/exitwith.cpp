@@ -2,6 +2,7 @@
 // command and its arguments (split by the C run-time rule):
 //
 //   exit N              ends with exit code N
+//   say N TEXT ...      writes TEXT (a line) on standard output, ends with exit code N
 //   signal N            ends by signal N (2 = SIGINT, 15 = SIGTERM, 9 = SIGKILL, ...)
 //   critical N          reports a critical error with code N (dosexec::exitWithCriticalError)
 //   stdin FILE          copies standard input to FILE, or writes "closed" when handle 0 is closed
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     auto file = [&](std::size_t i) { return i < args.size() ? hostPath(args[i]) : std::string(); };
 
     if (cmd == "exit") return num(1);
+    if (cmd == "say") {
+        std::cout << (args.size() > 2 ? args[2] : std::string()) << std::endl;
+        return num(1);
+    }
     if (cmd == "signal") {
         std::signal(num(1), SIG_DFL);
         std::raise(num(1));

@@ -221,33 +221,72 @@ TEST_F(BackupIntegrity, EveryFileLeftOutIsNamedTheCodeIs18AndMoveKeepsIt) {
     DosRun r = runDos("pkzip", "-m c:\\bk\\l.zip c:*.*");
     EXPECT_EQ(r.code, 18) << r.output;
     EXPECT_EQ(countOf(r.output, "Not archived (a line end in its name): "), 2u) << r.output;
-    EXPECT_NE(r.output.find("Not archived (a link to nothing): "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Not archived (a link to nothing): "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Stored as a link, its target is missing: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Not archived (not a regular file): "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("4 file(s) not archived."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3 file(s) not archived."), std::string::npos) << r.output;
 
     fs::path zip = bk / "l.zip";
-    EXPECT_EQ(members(zip), (std::set<std::string>{"ok.txt", "flink.txt"}));
+    EXPECT_EQ(members(zip), (std::set<std::string>{"ok.txt", "flink.txt", "dead.txt"}));
     EXPECT_EQ(memberText(zip, "flink.txt"), "the target");   // a link goes in as its content
-    // Move: what went in is deleted, what did not stays.
+    // Move: what went in is deleted (the link to nothing is in the archive as that link),
+    // what did not stays.
     EXPECT_FALSE(fs::exists(src / "ok.txt"));
+    EXPECT_FALSE(fs::is_symlink(src / "dead.txt"));
     EXPECT_TRUE(fs::exists(src / "cr\rname.txt"));
     EXPECT_TRUE(fs::exists(src / "lf\nname.txt"));
-    EXPECT_TRUE(fs::is_symlink(src / "dead.txt"));
     EXPECT_TRUE(fs::exists(src / "fifo.txt"));
     EXPECT_EQ(readFile(prefix.driveC() / "target.txt"), "the target");
 
     // Named one by one in a list file, the same files are reported the same way.
     writeFile(src / "ok2.txt", "ok2");
+    fs::create_symlink("nowhere.txt", src / "dead.txt");
     writeFile(prefix.driveC() / "tvn.tmp", "ok2.txt\r\ndead.txt\r\nfifo.txt\r\n");
     r = runDos("pkzip", "- c:\\bk\\n.zip @c:\\tvn.tmp");
     EXPECT_EQ(r.code, 18) << r.output;
-    EXPECT_NE(r.output.find("2 file(s) not archived."), std::string::npos) << r.output;
-    EXPECT_EQ(members(bk / "n.zip"), (std::set<std::string>{"ok2.txt"}));
+    EXPECT_NE(r.output.find("1 file(s) not archived."), std::string::npos) << r.output;
+    EXPECT_EQ(members(bk / "n.zip"), (std::set<std::string>{"ok2.txt", "dead.txt"}));
 
     // Nothing that can be archived at all: still 18, not "Nothing to do!".
-    r = runDos("pkzip", "- c:\\bk\\d.zip c:dead.txt");
+    r = runDos("pkzip", "- c:\\bk\\d.zip c:fifo.txt");
     EXPECT_EQ(r.code, 18) << r.output;
     EXPECT_FALSE(fs::exists(bk / "d.zip"));
+}
+
+// A tree with links to nothing (as every real home directory has) is backed up without a
+// complaint: each link goes in as a link member, with either engine, and comes back as that
+// link when it is restored.
+TEST_F(BackupIntegrity, LinksToNothingGoInAsLinksAndComeBackAsLinks) {
+    writeFile(src / "a.txt", "a");
+    writeFile(src / "sub" / "b.txt", "b");
+    fs::create_symlink("gone.txt", src / "dead.txt");
+    fs::create_symlink("../missing/c.txt", src / "sub" / "dead2.txt");
+    fs::create_symlink("loop2", src / "sub" / "loop1");
+    fs::create_symlink("loop1", src / "sub" / "loop2");
+    for (const char* engine : {"own", "infozip"}) {
+        SCOPED_TRACE(engine);
+        ::setenv("TOLVANE_PKZIP_ENGINE", engine, 1);
+        const std::string name = std::string(engine) + ".zip";
+        DosRun r = runDos("pkzip", "-rP c:\\bk\\" + name + " c:\\src\\*.*");
+        ::unsetenv("TOLVANE_PKZIP_ENGINE");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(countOf(r.output, "Stored as a link, its target is missing: "), 4u) << r.output;
+        EXPECT_EQ(r.output.find("Not archived"), std::string::npos) << r.output;
+        EXPECT_EQ(members(bk / name), (std::set<std::string>{"src/a.txt", "src/sub/b.txt", "src/dead.txt",
+                                                             "src/sub/dead2.txt", "src/sub/loop1",
+                                                             "src/sub/loop2"}));
+        EXPECT_EQ(dosprogs::testArchive((bk / name).string(), "", false), 0);
+
+        const fs::path out = prefix.driveC() / ("out-" + std::string(engine));
+        fs::create_directories(out);
+        r = runDos("pkunzip", "-d c:\\bk\\" + name + " c:\\out-" + engine + "\\");
+        EXPECT_EQ(r.code, 0) << r.output;
+        ASSERT_TRUE(fs::is_symlink(out / "src" / "dead.txt")) << r.output;
+        EXPECT_EQ(fs::read_symlink(out / "src" / "dead.txt"), "gone.txt");
+        ASSERT_TRUE(fs::is_symlink(out / "src" / "sub" / "loop1")) << r.output;
+        EXPECT_EQ(fs::read_symlink(out / "src" / "sub" / "loop1"), "loop2");
+        EXPECT_EQ(readFile(out / "src" / "sub" / "b.txt"), "b");
+    }
 }
 
 TEST_F(BackupIntegrity, DirectoryLinksAreFollowedOnceAndLoopsEnd) {

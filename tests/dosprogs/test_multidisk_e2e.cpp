@@ -223,3 +223,114 @@ TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
     EXPECT_TRUE(namesIn(fl).empty()) << out;
     EXPECT_TRUE(namesIn(staging).empty());
 }
+
+// A backup on its disks, restored from the drive: with the last disk in the drive, PKUNZIP asks
+// for each other disk of the backup, refuses a disk that holds another volume, and restores the
+// whole set; "Q" stops it.
+TEST_F(MultiDisk, PkunzipAsksForEachDiskOfTheBackupAndChecksIt) {
+    fs::path shelf = prefix.driveC() / "shelf";
+    fs::path drive = prefix.driveC() / "floppy";   // the removable drive: one disk at a time
+    fs::create_directories(shelf);
+    fs::create_directories(drive);
+    dosprogs::ToolCall c;
+    c.program = "zip";
+    c.args = {"-q", "-s", "600k", (shelf / "b.zip").string(), "big.bin", "a b.txt"};
+    c.cwd = src.string();
+    c.output = dosprogs::ToolCall::Output::Capture;
+    c.stderrToOutput = true;
+    c.newSession = true;
+    c.timeoutSeconds = 60;
+    ASSERT_TRUE(dosprogs::runTool(c).ok());
+    ASSERT_EQ(namesIn(shelf), (std::set<std::string>{"b.z01", "b.z02", "b.zip"}));
+    auto insert = [&](const std::string& volume, const std::string& as) {
+        for (auto& e : fs::directory_iterator(drive)) fs::remove(e.path());
+        fs::copy_file(shelf / volume, drive / as);
+    };
+
+    insert("b.zip", "b.zip");
+    std::string out;
+    std::vector<std::string> asked;
+    int code = runOnTerminal("pkunzip", " -d c:\\floppy\\b.zip c:\\out\\ ",
+                             [&](int n) {
+                                 asked.push_back(out.substr(out.rfind("Insert disk")));
+                                 // First the wrong disk (disk 2 under disk 1's name), then the right ones.
+                                 if (n == 1) insert("b.z02", "b.z01");
+                                 else if (n == 2) insert("b.z01", "b.z01");
+                                 else insert("b.z02", "b.z02");
+                                 return std::string();
+                             },
+                             &out);
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_EQ(asked.size(), 3u) << out;
+    EXPECT_EQ(asked[0].rfind("Insert disk 1 of the backup into drive C: and press Enter", 0), 0u) << out;
+    EXPECT_EQ(asked[2].rfind("Insert disk 2 of the backup into drive C: and press Enter", 0), 0u) << out;
+    EXPECT_NE(out.find("does not hold disk 1 of this backup"), std::string::npos) << out;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "a b.txt"), "small");
+
+    // Part of it, the same way; with nobody to answer it ends at once with 51 and says why.
+    insert("b.zip", "b.zip");
+    out.clear();
+    fs::create_directories(prefix.driveC() / "part");
+    writeFile(prefix.driveC() / "sel.lst", "a b.txt\r\n");   // as the partial restore names them
+    code = runOnTerminal("pkunzip", "-o c:\\floppy\\b.zip c:\\part\\ @c:\\sel.lst ",
+                         [&](int n) {
+                             insert(n == 1 ? "b.z01" : "b.z02", n == 1 ? "b.z01" : "b.z02");
+                             return std::string();
+                         },
+                         &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(namesIn(prefix.driveC() / "part"), (std::set<std::string>{"a b.txt"})) << out;
+
+    insert("b.zip", "b.zip");
+    DosRun r = runDos("pkunzip", " -d c:\\floppy\\b.zip c:\\none\\ ", {}, 60);
+    EXPECT_EQ(r.code, 51) << r.output;
+    EXPECT_NE(r.output.find("Disk 1 of the backup (b.z01) is not in drive C:, and nobody can insert it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(prefix.driveC() / "none" / "big.bin"));
+
+    out.clear();
+    code = runOnTerminal("pkunzip", " -d c:\\floppy\\b.zip c:\\q\\ ", [](int) { return std::string("q"); }, &out);
+    EXPECT_EQ(code, 255) << out;
+    EXPECT_FALSE(fs::exists(prefix.driveC() / "q" / "big.bin"));
+}
+
+// A two-disk backup of a tree with a link to nothing ends with 0: the link is a member of the
+// volume set, and it comes back as that link when the set is restored from its disks.
+TEST_F(MultiDisk, AVolumeSetHoldsLinksToNothing) {
+    SmallDisk floppy(prefix.driveC() / "floppy", "size=1m");
+    if (!floppy.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << floppy.error();
+    fs::path fl = prefix.driveC() / "floppy";
+    fs::path shelf = prefix.driveC() / "shelf";
+    fs::create_directories(shelf);
+    fs::create_symlink("gone.txt", src / "dead.txt");
+
+    std::string out;
+    int code = runOnTerminal("pkzip", "-& c:\\floppy\\b.zip c:*.*",
+                             [&](int) {
+                                 for (auto& e : fs::directory_iterator(fl)) fs::copy_file(e.path(), shelf / e.path().filename());
+                                 for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+                                 return std::string();
+                             },
+                             &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Stored as a link, its target is missing: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Not archived"), std::string::npos) << out;
+    ASSERT_TRUE(namesIn(shelf).count("b.z01")) << out;
+    EXPECT_TRUE(namesIn(staging).empty());
+
+    // Restored from the disks: the last one is in the drive, the first one is asked for.
+    out.clear();
+    code = runOnTerminal("pkunzip", " -d c:\\floppy\\b.zip c:\\out\\ ",
+                         [&](int) {
+                             for (auto& e : fs::directory_iterator(fl)) fs::remove(e.path());
+                             fs::copy_file(shelf / "b.z01", fl / "b.z01");
+                             return std::string();
+                         },
+                         &out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "big.bin"), readFile(src / "big.bin"));
+    ASSERT_TRUE(fs::is_symlink(prefix.driveC() / "out" / "dead.txt")) << out;
+    EXPECT_EQ(fs::read_symlink(prefix.driveC() / "out" / "dead.txt"), "gone.txt");
+}
