@@ -123,11 +123,18 @@ ZipEnd readZipEnd(int fd) {
     // A Zip64 archive says 0xFFFF (or 0xFFFFFFFF) in the fields too small for it; the Zip64
     // end record, found through the locator just before, holds the real values.
     if (at < 20 || le32(e - 20) != zipfmt::kLocator64Sig) return z;
-    const std::uint64_t z64At = le64(e - 20 + 8);
+    std::uint64_t z64At = le64(e - 20 + 8);
     unsigned char r[56];
     if (!preadAll(fd, r, sizeof r, z64At) || le32(r) != zipfmt::kEnd64Sig) {
-        z.zip64Lost = true;
-        return z;
+        // The locator counts from the start of the archive: a program in front of it (a
+        // self-extractor) moves the Zip64 end record, which then stands just before the locator.
+        const std::uint64_t locatorAt = z.endOffset - 20;
+        if (locatorAt < sizeof r || !preadAll(fd, r, sizeof r, locatorAt - sizeof r) ||
+            le32(r) != zipfmt::kEnd64Sig || le64(r + 4) != sizeof r - 12) {
+            z.zip64Lost = true;
+            return z;
+        }
+        z64At = locatorAt - sizeof r;
     }
     z.zip64 = true;
     z.disk = le32(r + 16);
