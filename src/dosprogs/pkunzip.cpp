@@ -24,6 +24,8 @@
 #include "spawn.h"
 #include "standin.h"
 #include "toolreports.h"
+#include "zipdirectory.h"
+#include "zipextract.h"
 #include "zipfile.h"
 #include "zipnames.h"
 
@@ -440,6 +442,63 @@ public:
         return x;
     }
 
+    // The members the own engine reads (stored or deflated, without a password or with the
+    // ZIP 2.0 one given), restored here and now on every processor while each finished one is
+    // placed; a member whose local header the engine cannot find is left to unzip. Members
+    // that share their path with another selected member go to unzip too, which settles
+    // which of them is restored.
+    void extractOwn(const fs::path& archive, const std::string& password) {
+        std::vector<CentralEntry> central;
+        const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+        if (!readExtractDirectory(fd, &central) || central.size() != facts_.entries.size()) return;
+        std::unordered_map<std::string, int> uses;
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i)
+            if (selected_[i] && !isDirectoryEntry(facts_.entries[i]))
+                ++uses[finalPath(facts_.entries[i], junk_).generic_string()];
+        std::vector<ExtractMember> members;
+        std::vector<std::size_t> entryOf;
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
+            const ZipEntry& e = facts_.entries[i];
+            if (!selected_[i] || handled_[i] || isDirectoryEntry(e) || central[i].name != e.name ||
+                !engineReads(e.method, e.flags, !password.empty()) || uses[finalPath(e, junk_).generic_string()] != 1)
+                continue;
+            members.push_back(extractMemberOf(central[i], 0, stagedName(members.size())));
+            entryOf.push_back(i);
+        }
+        if (members.empty() || rootFd() < 0) return;
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        bool full = false;
+        extractMembers(fd, rootFd_, members, password, workerCount(),
+                       [&](std::size_t k, const ExtractOutcome& o) {
+                           if (o.status == Extracted::BadHeader || o.status == Extracted::Interrupted) return;
+                           if (placeExtracted(entryOf[k], members[k].stagedName, o) == ENOSPC) full = true;
+                       },
+                       [&] { return interrupted() || full; });
+    }
+
+    // The name unzip matches a member by: a name flagged UTF-8 as it is (Debian's unzip reads
+    // one made on MS-DOS or Windows through its OEM table all the same), valid UTF-8 from Unix
+    // as it is, any other through the OEM table.
+    static std::string unzipReading(const ZipEntry& e) {
+        const bool dosHost = (e.versionMadeBy >> 8) == 0;
+        if (e.flags & 0x0800) return dosHost ? unzipOemName(e.name) : e.name;
+        if (!isDosLikeHost(e) && isValidUtf8(e.name)) return e.name;
+        return unzipOemName(e.name);
+    }
+
+    // Whether unzip still has members to restore (its literal names in `names`).
+    bool leftForUnzip(std::vector<std::string>* names) const {
+        names->clear();
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i)
+            if (selected_[i] && !handled_[i] && !isDirectoryEntry(facts_.entries[i]))
+                names->push_back(unzipReading(facts_.entries[i]));
+        std::sort(names->begin(), names->end());
+        names->erase(std::unique(names->begin(), names->end()), names->end());
+        return !names->empty();
+    }
+
     // Directory entries first, so that they get their own modes (set once all is placed).
     void makeDirectories() {
         if (junk_) return;
@@ -581,6 +640,39 @@ private:
         if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
         // What was not taken over is not offered a second time at the end of the run.
         if (why != Placed::Done) ::unlinkat(dirFd, name, 0);
+    }
+
+    // One member the engine has ended: placed when good, else named with its reason. Returns
+    // the errno of a staged file that could not be written (0 otherwise).
+    int placeExtracted(std::size_t i, const std::string& stagedFile, const ExtractOutcome& o) {
+        const ZipEntry& e = facts_.entries[i];
+        const std::string dst = finalPath(e, junk_).generic_string();
+        handled_[i] = true;
+        switch (o.status) {
+        case Extracted::Good: {
+            *say_ << (e.method == 8 ? "  inflating: " : " extracting: ") << dst << "\n";
+            placed_[i] = true;
+            Placed why = out_->place(rootFd_, stagedFile.c_str(), finalPath(e, junk_));
+            reportNotPlaced(dst, why, &tally.placed, *say_);
+            if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+            if (why != Placed::Done) ::unlinkat(rootFd_, stagedFile.c_str(), 0);
+            return 0;
+        }
+        case Extracted::WrongPassword:
+            *say_ << "Not restored: " << dst << " (wrong password)\n";
+            ++tally.passwordFailed;
+            return 0;
+        case Extracted::BadCrc:
+        case Extracted::Incomplete:
+            *say_ << "Not restored: " << dst << (o.status == Extracted::BadCrc ? " (CRC error)\n" : " (incomplete)\n");
+            ++tally.crcFailed;
+            return 0;
+        default:
+            *say_ << "Not restored: " << dst << " (" << std::strerror(o.error) << ")\n";
+            ++tally.placed.failed;
+            tally.placed.lastErrno = o.error;
+            return o.error;
+        }
     }
 
     fs::path stage_;
@@ -767,6 +859,14 @@ int runPkunzip(std::string_view tail) {
     std::vector<std::string> excluded;
     if (facts.centralRead) excluded = staged.leaveOut();
     if (facts.centralRead) staged.makeDirectories();
+    if (facts.centralRead) {
+        staged.extractOwn(archiveAbs, password);
+        if (interrupted()) dieOfInterrupt();
+        // unzip is given only what is left, by name; nothing left, no unzip.
+        std::vector<std::string> left;
+        chunks = staged.leftForUnzip(&left) ? literalNameChunks(left, kNamesPerCall)
+                                            : std::vector<std::vector<std::string>>{};
+    }
     RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
     bool passwordSkips = false, nameTooLong = false, cut = false;

@@ -29,8 +29,9 @@ constexpr std::size_t kInBlock = 1u << 20;    // read from the archive at a time
 constexpr std::size_t kOutBlock = 256u << 10; // inflated at a time
 constexpr std::uint64_t k4G = std::uint64_t(1) << 32;
 
-// A member whose sizes a writer without Zip64 wrapped at 4 GiB still counts as whole when its
-// data and CRC agree; beyond this much more than the directory says, decoding stops.
+// A member whose sizes a writer got wrong by a multiple of 4 GiB (it kept only 32 bits, or added
+// 2^32) still counts as whole when its data and CRC agree, as other readers take it; beyond
+// this much more than the directory says, decoding stops.
 constexpr std::uint64_t kWrapSlack = 16 * k4G;
 
 struct WorkerBuffers {
@@ -89,6 +90,10 @@ public:
                            0600);
         if (out < 0) return {Extracted::WriteFailed, errno};
         o = copyData(out);
+        // An encrypted member that does not decode is one the password does not fit: the check
+        // byte lets one wrong password in 256 through.
+        if ((m_.flags & zipfmt::kFlagEncrypted) && (o.status == Extracted::BadCrc || o.status == Extracted::Incomplete))
+            o.status = Extracted::WrongPassword;
         if (o.status == Extracted::Good) finishFile(out, &o);
         if (::close(out) != 0 && o.status == Extracted::Good) o = {Extracted::WriteFailed, errno};
         if (o.status != Extracted::Good) ::unlinkat(stage_, m_.stagedName.c_str(), 0);
@@ -106,7 +111,8 @@ private:
         const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
         const std::uint64_t room = fileSize_ - m_.localOffset;
         if (head > room) return Extracted::BadHeader;
-        if (m_.csize > room - head) return Extracted::Incomplete;   // the file ends inside the data
+        // The file ends inside the data (cut short, or sizes a writer got wrong): unzip's case.
+        if (m_.csize > room - head) return Extracted::BadHeader;
         data_ = m_.localOffset + head;
         available_ = m_.csize;
         return Extracted::Good;
@@ -168,7 +174,7 @@ private:
                 if (!writeOut(out, b_->in.get(), std::size_t(n), &err)) return {Extracted::WriteFailed, err};
                 total += std::uint64_t(n);
             }
-            ended = consumed_ == m_.csize;
+            ended = consumed_ == available_;
         } else {
             inflate_state& s = b_->inflater;
             isal_inflate_init(&s);
@@ -199,11 +205,8 @@ private:
             crc = s.crc;
         }
         if (!ended) return {Extracted::Incomplete, 0};
-        const bool sizeFits = total == m_.usize || (total > m_.usize && (total - m_.usize) % k4G == 0);
-        if (crc != m_.crc || !sizeFits) {
-            if (m_.flags & zipfmt::kFlagEncrypted) return {Extracted::WrongPassword, 0};
-            return {total < m_.usize ? Extracted::Incomplete : Extracted::BadCrc, 0};
-        }
+        const bool sizeFits = std::uint32_t(total) == std::uint32_t(m_.usize);   // see kWrapSlack
+        if (crc != m_.crc || !sizeFits) return {total < m_.usize ? Extracted::Incomplete : Extracted::BadCrc, 0};
         return {Extracted::Good, 0};
     }
 
@@ -256,6 +259,30 @@ ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::s
     return m;
 }
 
+bool readExtractDirectory(int fd, std::vector<CentralEntry>* out) {
+    out->clear();
+    const ZipEnd d = readZipEnd(fd);
+    if (!d.found || d.zip64Lost || d.centralSize > d.centralEnd || d.centralOffset > d.centralEnd - d.centralSize ||
+        d.centralSize > (std::uint64_t(1) << 31))
+        return false;
+    const std::uint64_t cdStart = d.centralEnd - d.centralSize;
+    const std::uint64_t shift = cdStart - d.centralOffset;
+    std::string cd;
+    if (d.centralSize > 0 && !readExactlyAt(fd, cdStart, std::size_t(d.centralSize), &cd)) return false;
+    std::size_t at = 0;
+    for (std::uint64_t n = 0; n < d.entryCount; ++n) {
+        CentralEntry ce;
+        const auto next = readCentralHeader(cd, at, &ce);
+        if (!next || *next > cd.size()) return false;
+        readZip64Values(&ce);
+        if (ce.offset >= d.centralOffset) return false;   // a member's header lies before the directory
+        ce.offset += shift;
+        out->push_back(std::move(ce));
+        at = *next;
+    }
+    return true;
+}
+
 std::string stagedName(std::size_t i) { return "m" + std::to_string(i); }
 
 unsigned workerCount(unsigned cap) {
@@ -278,6 +305,9 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
     std::mutex mu;
     std::condition_variable cv;
     std::deque<std::pair<std::size_t, ExtractOutcome>> finished;
+    // Members are reported in their order: one that ends before those in front of it waits.
+    std::vector<std::optional<ExtractOutcome>> ended(members.size());
+    std::size_t reported = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
     unsigned running = threads;
@@ -319,7 +349,11 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
         std::deque<std::pair<std::size_t, ExtractOutcome>> batch;
         batch.swap(finished);
         lock.unlock();
-        for (const auto& [i, o] : batch) done(i, o);
+        for (const auto& [i, o] : batch) ended[i] = o;
+        while (reported < members.size() && ended[reported]) {
+            done(reported, *ended[reported]);
+            ++reported;
+        }
         lock.lock();
     }
     lock.unlock();

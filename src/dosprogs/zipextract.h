@@ -37,7 +37,7 @@ enum class Extracted {
     BadCrc,          // complete, but not its CRC (unencrypted)
     Incomplete,      // the data end early or cannot be decoded
     WrongPassword,   // encrypted, and the password does not fit
-    BadHeader,       // no local header where the directory says, or it lies beyond the file
+    BadHeader,       // no local header where the directory says, or the data reach beyond the file
     WriteFailed,     // the staged file could not be written (errno in `error`)
     Interrupted,     // the run was stopped (Ctrl-C) before this member ended
 };
@@ -54,6 +54,12 @@ bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword);
 // The member as the engine takes it from its central header (a Zip64 one read already), the
 // archive starting `shift` bytes into the file (a self-extractor's program in front).
 ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string stagedName);
+
+// The central directory of the open archive as the engine reads it: every entry with its Zip64
+// values filled in and its offset a position in the file (a self-extractor's program in front
+// moves them all). False when there is no end record, or the directory does not lie whole in
+// the file where it says.
+bool readExtractDirectory(int fd, std::vector<CentralEntry>* out);
 
 // The flat staging name of the i-th member.
 std::string stagedName(std::size_t i);

@@ -115,17 +115,20 @@ TEST_F(ZipExtract, EveryMemberComesOutWithItsBytesTimeAndMode) {
 TEST_F(ZipExtract, PasswordsRightAndWrong) {
     writeFile(root / "src/secret.txt", std::string(100000, 's') + "!");
     writeFile(root / "src/raw.bin", randomBytes(70000, 3));
+    writeFile(root / "src/stored.txt", "kept as it is");
     ASSERT_NO_FATAL_FAILURE(zip({"-P", "my pass", "../a.zip", "secret.txt", "raw.bin"}));
+    ASSERT_NO_FATAL_FAILURE(zip({"-0", "-P", "my pass", "../a.zip", "stored.txt"}));
 
     auto good = extract("my pass");
     EXPECT_EQ(good["secret.txt"].status, Extracted::Good);
     EXPECT_EQ(readFile(staged("secret.txt")), std::string(100000, 's') + "!");
     EXPECT_EQ(readFile(staged("raw.bin")), randomBytes(70000, 3));
+    EXPECT_EQ(readFile(staged("stored.txt")), "kept as it is");
     fs::remove_all(root / "stage");
     fs::create_directory(root / "stage");
 
     auto bad = extract("other");
-    for (const auto& n : {"secret.txt", "raw.bin"}) {
+    for (const auto& n : {"secret.txt", "raw.bin", "stored.txt"}) {
         EXPECT_EQ(bad[n].status, Extracted::WrongPassword) << n;
         EXPECT_FALSE(fs::exists(staged(n))) << n;
     }
@@ -169,7 +172,7 @@ TEST_F(ZipExtract, ADirectoryPointingBeyondTheFileIsABadHeader) {
     ::close(fd);
     ::close(stage);
     EXPECT_EQ(got[0], Extracted::BadHeader);
-    EXPECT_EQ(got[1], Extracted::Incomplete);
+    EXPECT_EQ(got[1], Extracted::BadHeader);
     EXPECT_EQ(got[2], Extracted::BadHeader);
     EXPECT_TRUE(fs::is_empty(root / "stage"));
 }
