@@ -480,6 +480,7 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;   // no SA_RESTART
     ASSERT_EQ(::sigaction(SIGUSR2, &sa, &old), 0);
+    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);   // a reader that gave up early is no crash
     char dir[] = "/tmp/tvn-eintr-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const fs::path fifo = fs::path(dir) / "fifo";
@@ -500,6 +501,7 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     const bool read = dosprogs::fileCrc32(fifo, &crc, &size);
     writer.join();
     ::sigaction(SIGUSR2, &old, nullptr);
+    std::signal(SIGPIPE, oldPipe);
     EXPECT_TRUE(read);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(crc, dosprogs::crc32Update(0, "hello", 5));
