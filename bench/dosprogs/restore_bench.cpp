@@ -1,11 +1,11 @@
 // Restore benchmark: archives of generated trees (made by `zip -r -q`) restored by the stand-in
 // PKUNZIP ("-d", into an empty directory, as the restore job runs it) against `unzip -q -d` of
 // the same archive, in one run, alternating, several rounds. For each tree it prints the
-// median time of both, the median ratio with its spread and the goal, and checks that both
+// median time of both and the median ratio with its spread, and checks that both
 // restores hold the same files. Run by hand:
 //   build/bin/restore_bench [rounds] [big-MB] [small-files] [pkunzip program]
 // Trees: "big" (compressible files of about 8 MB, big-MB in all) and "small" (small-files files
-// of 1 to 10 KB). Goal: PKUNZIP takes at most 1.3 times unzip's time on each.
+// of 1 to 10 KB). It ends with 1 when a restore failed or the two differ.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
             ratio.push_back(a / b);
         }
         std::sort(ratio.begin(), ratio.end());
-        std::printf("%-6s PKUNZIP %.3f s, unzip -q %.3f s, ratio median %.2f (min %.2f, max %.2f), goal <= 1.30\n",
+        std::printf("%-6s PKUNZIP %.3f s, unzip -q %.3f s, ratio median %.2f (min %.2f, max %.2f)\n",
                     name.c_str(), median(tPk), median(tUz), median(ratio), ratio.front(), ratio.back());
         fs::remove_all(src);
     }

@@ -302,7 +302,7 @@ public:
             // Debian's unzip reads a name made on MS-DOS or Windows through its OEM table even
             // when it is flagged UTF-8 (as .NET and Python on Windows write it).
             if (e.flags & 0x0800) {
-                if ((e.versionMadeBy >> 8) == 0) add(unzipOemName(e.name), i, junkPaths);
+                if (isDosLikeHost(e)) add(unzipOemName(e.name), i, junkPaths);
                 continue;
             }
             add(unzipOemName(e.name), i, junkPaths);

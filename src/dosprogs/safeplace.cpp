@@ -295,7 +295,9 @@ int removeAbandonedStaging(const fs::path& dest, const std::string& stem) {
 }
 
 StagingDir::StagingDir(const fs::path& dest, const std::string& stem) {
-    removeAbandonedStaging(dest, stem);
+    // Whichever restore was killed there: PKUNZIP's, ARJ's or LHA's.
+    for (const char* s : {"pkunzip", "arj", "lha"}) removeAbandonedStaging(dest, s);
+    if (stem != "pkunzip" && stem != "arj" && stem != "lha") removeAbandonedStaging(dest, stem);
     // Another restore into the same destination may take a directory away between its making
     // and its locking: then it is made again.
     for (int attempt = 0; attempt < 5; ++attempt) {

@@ -78,9 +78,9 @@ private:
 
 // The private staging directory a restoring stand-in extracts into, ".<stem>-XXXXXX" inside the
 // destination. It is held by a lock (flock on the directory) that the kernel drops however its
-// owner ends, a kill -9 included: before a new one is made, every staging directory of that
-// stem in the destination whose lock nobody holds, left by a restore that was killed, is taken
-// away with what it holds.
+// owner ends, a kill -9 included: before a new one is made, every staging directory of PKUNZIP,
+// ARJ or LHA (or of that stem) in the destination whose lock nobody holds, left by a restore
+// that was killed, is taken away with what it holds.
 class StagingDir {
 public:
     StagingDir(const std::filesystem::path& dest, const std::string& stem);

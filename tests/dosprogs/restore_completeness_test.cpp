@@ -394,7 +394,8 @@ TEST_F(RestoreCompleteness, SizesOffByFourGibWithTheRightCrcAreRestored) {
 }
 
 // A PKUNZIP killed with SIGKILL leaves its staging directory; the next restore into that
-// destination takes it away (and lists nothing of it), but never one whose restore still runs.
+// destination takes it away (and lists nothing of it), and any other restorer's left there,
+// but never one whose restore still runs.
 TEST_F(RestoreCompleteness, AKilledRestoresStagingGoesWithTheNextRestore) {
     std::vector<Member> members;
     for (int i = 0; i < 6; ++i) members.push_back({"PART" + std::to_string(i) + ".BIN", randomBytes(24u << 20, unsigned(60 + i))});
@@ -456,6 +457,11 @@ TEST_F(RestoreCompleteness, AKilledRestoresStagingGoesWithTheNextRestore) {
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
     writeFile(dest / ".pkunzip-mine" / "keep.txt", "mine");
+    // One that LHA left when it was killed goes as well.
+    writeFile(dest / ".lha-Dead01" / "sub" / "part.bin", "partial");
+    fs::permissions(dest / ".lha-Dead01", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(dest / ".lha-Dead01" / "sub", fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
 
     DosRun r = runDos("pkunzip", "c:\\bk\\small.zip c:\\out\\");
     ::close(liveFd);
@@ -480,6 +486,7 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;   // no SA_RESTART
     ASSERT_EQ(::sigaction(SIGUSR2, &sa, &old), 0);
+    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);   // a reader that gave up early is no crash
     char dir[] = "/tmp/tvn-eintr-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const fs::path fifo = fs::path(dir) / "fifo";
@@ -500,6 +507,7 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     const bool read = dosprogs::fileCrc32(fifo, &crc, &size);
     writer.join();
     ::sigaction(SIGUSR2, &old, nullptr);
+    std::signal(SIGPIPE, oldPipe);
     EXPECT_TRUE(read);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(crc, dosprogs::crc32Update(0, "hello", 5));
