@@ -473,7 +473,7 @@ public:
         extractMembers(fd, rootFd_, members, password, workerCount(),
                        [&](std::size_t k, const ExtractOutcome& o) {
                            if (o.status == Extracted::BadHeader || o.status == Extracted::Interrupted) return;
-                           if (placeExtracted(entryOf[k], members[k].stagedName, o) == ENOSPC) full = true;
+                           if (placeExtracted(entryOf[k], o) == ENOSPC) full = true;
                        },
                        [&] { return interrupted() || full; });
     }
@@ -644,7 +644,8 @@ private:
 
     // One member the engine has ended: placed when good, else named with its reason. Returns
     // the errno of a staged file that could not be written (0 otherwise).
-    int placeExtracted(std::size_t i, const std::string& stagedFile, const ExtractOutcome& o) {
+    int placeExtracted(std::size_t i, const ExtractOutcome& o) {
+        const std::string& stagedFile = o.staged;
         const ZipEntry& e = facts_.entries[i];
         const std::string dst = finalPath(e, junk_).generic_string();
         handled_[i] = true;

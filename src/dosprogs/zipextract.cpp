@@ -100,6 +100,13 @@ public:
         return o;
     }
 
+    // Good outcomes name the staged file below `prefix`.
+    ExtractOutcome runIn(const std::string& prefix) {
+        ExtractOutcome o = run();
+        if (o.status == Extracted::Good) o.staged = prefix + m_.stagedName;
+        return o;
+    }
+
 private:
     // Finds where the member's data start, behind its local header, and checks that all of
     // them lie inside the file.
@@ -314,25 +321,33 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
     // The workers ask one shared flag; the caller's stop() is asked on the calling thread only.
     const std::function<bool()> stopFlag = [&] { return stopped.load(std::memory_order_relaxed); };
 
-    auto work = [&] {
+    auto work = [&](unsigned worker) {
         WorkerBuffers buffers;
+        std::string prefix = "w" + std::to_string(worker);
+        int dir = -1;
+        if (::mkdirat(stageDirFd, prefix.c_str(), 0700) == 0)
+            dir = ::openat(stageDirFd, prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) prefix.clear();
+        else prefix += '/';
+        const int into = dir >= 0 ? dir : stageDirFd;
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= members.size()) break;
             ExtractOutcome o;
             if (stopped.load()) o.status = Extracted::Interrupted;
-            else o = MemberJob(archiveFd, fileSize, stageDirFd, members[i], password, &buffers, stopFlag).run();
+            else o = MemberJob(archiveFd, fileSize, into, members[i], password, &buffers, stopFlag).runIn(prefix);
             std::lock_guard<std::mutex> lock(mu);
             finished.emplace_back(i, o);
             cv.notify_one();
         }
+        if (dir >= 0) ::close(dir);
         std::lock_guard<std::mutex> lock(mu);
         --running;
         cv.notify_one();
     };
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
 
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {

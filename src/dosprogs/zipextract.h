@@ -45,6 +45,7 @@ enum class Extracted {
 struct ExtractOutcome {
     Extracted status = Extracted::Incomplete;
     int error = 0;
+    std::string staged;   // Good: where the file (or link) is, relative to the staging directory
 };
 
 // Whether the engine reads a member of this method and these flags itself (with the password
@@ -68,7 +69,8 @@ std::string stagedName(std::size_t i);
 unsigned workerCount(unsigned cap = 32);
 
 // Extracts `members` from the open archive into the open staging directory on `threads`
-// workers. `done(i, outcome)` is called on the calling thread for each member as soon as it
+// workers. Each worker writes into a directory of its own below it ("w0", "w1", ...): files made
+// side by side in one directory would wait for each other on its lock. `done(i, outcome)` is called on the calling thread for each member as soon as it
 // has ended (in the order they end), so that the caller can place it while the workers go on.
 // `stop()` is asked now and then; once it says true no further member is begun and the ones
 // under way end as Interrupted (their staged files removed).

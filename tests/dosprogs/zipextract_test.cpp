@@ -62,9 +62,12 @@ protected:
         int stage = ::open((root / "stage").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         std::map<std::string, ExtractOutcome> out;
         std::size_t calls = 0;
+        stagedAt.clear();
         extractMembers(fd, stage, members, password, threads, [&](std::size_t i, const ExtractOutcome& o) {
+            EXPECT_EQ(i, calls) << "members are reported in their order";
             ++calls;
             out[old.entries[i].name] = o;
+            if (o.status == Extracted::Good) stagedAt[old.entries[i].name] = root / "stage" / o.staged;
         });
         EXPECT_EQ(calls, members.size());
         ::close(fd);
@@ -72,9 +75,14 @@ protected:
         return out;
     }
     fs::path staged(const std::string& name) const {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return root / "stage" / stagedName(i);
-        return {};
+        auto it = stagedAt.find(name);
+        return it == stagedAt.end() ? fs::path() : it->second;
+    }
+    // Whether the staging directory holds no file (the workers' own directories aside).
+    bool stageHoldsNoFile() const {
+        for (const auto& e : fs::recursive_directory_iterator(root / "stage"))
+            if (!e.is_directory()) return false;
+        return true;
     }
     // Flips one byte of the archive at `at`.
     void flip(std::uint64_t at) {
@@ -85,6 +93,7 @@ protected:
 
     fs::path root;
     std::vector<std::string> names;
+    std::map<std::string, fs::path> stagedAt;
 };
 
 TEST_F(ZipExtract, EveryMemberComesOutWithItsBytesTimeAndMode) {
@@ -130,8 +139,8 @@ TEST_F(ZipExtract, PasswordsRightAndWrong) {
     auto bad = extract("other");
     for (const auto& n : {"secret.txt", "raw.bin", "stored.txt"}) {
         EXPECT_EQ(bad[n].status, Extracted::WrongPassword) << n;
-        EXPECT_FALSE(fs::exists(staged(n))) << n;
     }
+    EXPECT_TRUE(stageHoldsNoFile());
 }
 
 TEST_F(ZipExtract, DamagedOrCutMembersLeaveNothing) {
@@ -150,7 +159,7 @@ TEST_F(ZipExtract, DamagedOrCutMembersLeaveNothing) {
     auto out = extract();
     EXPECT_EQ(out["b.bin"].status, Extracted::BadCrc);
     EXPECT_TRUE(out["a.txt"].status == Extracted::BadCrc || out["a.txt"].status == Extracted::Incomplete);
-    EXPECT_TRUE(fs::is_empty(root / "stage"));
+    EXPECT_TRUE(stageHoldsNoFile());
 }
 
 TEST_F(ZipExtract, ADirectoryPointingBeyondTheFileIsABadHeader) {
@@ -174,7 +183,7 @@ TEST_F(ZipExtract, ADirectoryPointingBeyondTheFileIsABadHeader) {
     EXPECT_EQ(got[0], Extracted::BadHeader);
     EXPECT_EQ(got[1], Extracted::BadHeader);
     EXPECT_EQ(got[2], Extracted::BadHeader);
-    EXPECT_TRUE(fs::is_empty(root / "stage"));
+    EXPECT_TRUE(stageHoldsNoFile());
 }
 
 TEST_F(ZipExtract, LinksAndManyMembersOnManyWorkers) {
