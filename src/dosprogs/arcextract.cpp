@@ -83,25 +83,25 @@ bool isSafeRelativePath(const fs::path& rel) {
     return true;
 }
 
-void reportNotPlaced(const std::string& name, Placed why, MoveResult* res) {
+void reportNotPlaced(const std::string& name, Placed why, MoveResult* res, std::ostream& os) {
     switch (why) {
     case Placed::Done: ++res->moved; return;
     case Placed::NotNewer: ++res->notNewer; return;
     case Placed::KeptExisting:
-        std::cout << "Kept existing " << name << "\n";
+        os << "Kept existing " << name << "\n";
         ++res->kept;
         return;
     case Placed::LinkOutside:
-        std::cout << "Link not restored: " << name << " (it points outside the destination)\n";
+        os << "Link not restored: " << name << " (it points outside the destination)\n";
         ++res->refused;
         return;
     case Placed::LinkOnWay:
     case Placed::Unsafe:
-        std::cout << "Not restored: " << name << " (" << placedReason(why) << ")\n";
+        os << "Not restored: " << name << " (" << placedReason(why) << ")\n";
         ++res->refused;
         return;
     case Placed::NameTooLong:
-        std::cout << "Not restored: " << name << " (" << placedReason(why) << ")\n";
+        os << "Not restored: " << name << " (" << placedReason(why) << ")\n";
         ++res->tooLong;
         return;
     case Placed::Failed: ++res->failed; return;
@@ -123,7 +123,10 @@ MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPath
         reportNotPlaced(rel.generic_string(), why, &res);
         if (why == Placed::Failed) res.lastErrno = out.lastErrno();
     });
-    out.finish();
+    for (const std::string& link : out.finish()) {
+        reportNotPlaced(link, Placed::LinkOutside, &res);
+        --res.moved;
+    }
     return res;
 }
 

@@ -3,6 +3,7 @@
 // <destdir>\"), the check that the destination can be written, and the safe move of
 // extracted files from a private directory into the destination.
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +52,8 @@ struct MoveResult {
     int lastErrno = 0;
 };
 
-// Says in the DOS box why a member was not placed and counts it.
-void reportNotPlaced(const std::string& name, Placed why, MoveResult* res);
+// Says in the DOS box (or on `os`) why a member was not placed and counts it.
+void reportNotPlaced(const std::string& name, Placed why, MoveResult* res, std::ostream& os = std::cout);
 
 // Moves every regular file and link below `from` into `to` (same file system) through a
 // DestinationWriter, keeping the relative paths (or only the file names when `junkPaths`).

@@ -89,7 +89,7 @@ int runArj(std::string_view tail) {
         // is never in any directory and goes with the last of arj and us, however we end. The
         // staging directory goes before any way out that skips destructors (the critical error
         // below ends by a signal).
-        PrivateDir stage(dest.path, "arj");
+        StagingDir stage(dest.path, "arj");
         if (!stage.ok()) return stagingRefused(kArj, dest, stage.error());
         {
             std::string text;

@@ -42,7 +42,8 @@ SpecParts splitSpec(std::string_view text);
 // DOS text of an argument naming a list file: "@c:\tvn.tmp" → "c:\tvn.tmp".
 std::string listFileName(std::string_view arg);
 
-// Lines of a text file (CR LF or LF; a last line without an end counts; empty lines skipped).
+// Lines of a text file (CR LF or LF; a last line without an end counts; empty lines skipped);
+// false when the file cannot be opened or read to its end.
 bool readLines(const fs::path& file, std::vector<std::string>* lines);
 // Writes lines each ending in CR LF (replacing the file). Returns false with errno set.
 bool writeLinesCrLf(const fs::path& file, const std::vector<std::string>& lines);

@@ -75,7 +75,7 @@ int runLha(std::string_view tail) {
     }
     const Destination dest = destinationOf(req.destination);
     if (auto refused = refuseDestination(kLha, dest)) return *refused;
-    PrivateDir work(dest.path, "lha");
+    StagingDir work(dest.path, "lha");
     if (!work.ok()) return stagingRefused(kLha, dest, work.error());
     ToolCall c;
     c.program = "lha";

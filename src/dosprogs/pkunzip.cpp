@@ -12,6 +12,7 @@
 #include <iostream>
 #include <thread>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "arcextract.h"
@@ -24,6 +25,8 @@
 #include "spawn.h"
 #include "standin.h"
 #include "toolreports.h"
+#include "zipdirectory.h"
+#include "zipextract.h"
 #include "zipfile.h"
 #include "zipnames.h"
 
@@ -306,9 +309,11 @@ struct RestoreTally {
 // through its OEM table unless they are valid UTF-8 from Unix; every reading is entered.
 class StagedIndex {
 public:
-    StagedIndex(const ZipFacts& facts, bool junkPaths) {
+    // Entries marked in `left` are not extracted and not entered.
+    StagedIndex(const ZipFacts& facts, bool junkPaths, const std::vector<bool>& left) {
         for (std::size_t i = 0; i < facts.entries.size(); ++i) {
             const ZipEntry& e = facts.entries[i];
+            if (i < left.size() && left[i]) continue;
             add(e.name, i, junkPaths);
             if (isDosLikeHost(e) && e.name.find('\\') != std::string::npos) {
                 std::string slashed = e.name;
@@ -316,7 +321,12 @@ public:
                 add(slashed, i, junkPaths);
                 add(unzipOemName(slashed), i, junkPaths);
             }
-            if (e.flags & 0x0800) continue;
+            // Debian's unzip reads a name made on MS-DOS or Windows through its OEM table even
+            // when it is flagged UTF-8 (as .NET and Python on Windows write it).
+            if (e.flags & 0x0800) {
+                if (isDosLikeHost(e)) add(unzipOemName(e.name), i, junkPaths);
+                continue;
+            }
             add(unzipOemName(e.name), i, junkPaths);
             std::string u = unicodePathOf(e);
             if (!u.empty()) add(u, i, junkPaths);
@@ -363,7 +373,9 @@ Check checkStaged(const fs::path& staged, const ZipFacts& facts, const std::vect
     if (!fileCrc32(staged, &crc, &size)) return Check::Unknown;
     for (std::size_t i : candidates) {
         const ZipEntry& e = facts.entries[i];
-        if (!placed[i] && crc == e.crc && size == e.size) {
+        // Sizes off by a multiple of 4 GiB (a writer that kept only 32 bits, or added 2^32)
+        // with the CRC of the data: the data are right, as other readers take them.
+        if (!placed[i] && crc == e.crc && std::uint32_t(size) == std::uint32_t(e.size)) {
             *which = i;
             return Check::Good;
         }
@@ -401,23 +413,125 @@ bool selectedByName(const ZipEntry& e, const std::set<std::string>& names) {
 
 // Moves what unzip extracts into the staging directory on into the destination: each file
 // only when its size and CRC are those the archive gives it (or unzip checked them itself).
+// Every selected member ends either restored or named with the reason it is not.
 class StagedRestore {
 public:
     StagedRestore(const fs::path& stage, const ZipFacts& facts, bool junkPaths,
                   const std::set<std::string>& names, DestinationWriter* out)
-        : stage_(stage), facts_(facts), junk_(junkPaths), names_(names), index_(facts, junkPaths), out_(out) {}
+        : stage_(stage), facts_(facts), junk_(junkPaths), names_(names),
+          handled_(facts.entries.size(), false), selected_(facts.entries.size(), false),
+          index_(facts, junkPaths, leftOut(facts, junkPaths, names)), out_(out) {
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) selected_[i] = selectedByName(facts_.entries[i], names_);
+    }
 
     RestoreTally tally;
+    int unreadable = 0;   // members in a method unzip cannot read
+
+    // Where the words about placed members go (the DOS box, or the report's reader that shows
+    // them between unzip's lines).
+    void sayTo(std::ostream* os) { say_ = os; }
+
+    // The members unzip is not given, each named with its reason now: a name that would land
+    // outside the destination, a method unzip cannot read, a file whose path a directory entry
+    // takes. Returns unzip's "-x" patterns for them.
+    std::vector<std::string> leaveOut() {
+        std::vector<std::string> x;
+        const std::set<std::string> dirs = directoryPaths();
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
+            const ZipEntry& e = facts_.entries[i];
+            if (!selected_[i]) continue;
+            const bool dir = isDirectoryEntry(e);
+            const std::string name = restoredName(e);
+            if (!isSafeRelativePath(finalPath(e, junk_))) {
+                reportNotPlaced(name, Placed::Unsafe, &tally.placed, *say_);
+            } else if (!dir && !unzipReadsMethod(e.method)) {
+                *say_ << "Not restored: " << name << " (compressed with method " << e.method
+                      << ", which PKUNZIP cannot read)\n";
+                ++unreadable;
+            } else if (!dir && dirs.count(finalPath(e, junk_).generic_string())) {
+                *say_ << "Not restored: " << name << " (a directory of that name is in the archive)\n";
+                ++tally.placed.refused;
+            } else if (dir && !e.name.empty() && e.name.back() != '/') {
+                // A directory only by its MS-DOS attribute would become an empty file.
+                x.push_back(unzipLiteral(e.name));
+                continue;
+            } else {
+                continue;
+            }
+            handled_[i] = true;
+            if (!e.name.empty()) x.push_back(unzipLiteral(e.name));
+        }
+        return x;
+    }
+
+    // The members the own engine reads (stored or deflated, without a password or with the
+    // ZIP 2.0 one given), restored here and now on every processor while each finished one is
+    // placed; a member whose local header the engine cannot find is left to unzip. Members
+    // that share their path with another selected member go to unzip too, which settles
+    // which of them is restored.
+    void extractOwn(const fs::path& archive, const std::string& password) {
+        std::vector<CentralEntry> central;
+        const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+        if (!readExtractDirectory(fd, &central) || central.size() != facts_.entries.size()) return;
+        std::unordered_map<std::string, int> uses;
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i)
+            if (selected_[i] && !isDirectoryEntry(facts_.entries[i]))
+                ++uses[finalPath(facts_.entries[i], junk_).generic_string()];
+        std::vector<ExtractMember> members;
+        std::vector<std::size_t> entryOf;
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
+            const ZipEntry& e = facts_.entries[i];
+            if (!selected_[i] || handled_[i] || isDirectoryEntry(e) || central[i].name != e.name ||
+                !engineReads(e.method, e.flags, !password.empty()) || uses[finalPath(e, junk_).generic_string()] != 1)
+                continue;
+            members.push_back(extractMemberOf(central[i], 0, stagedName(members.size())));
+            entryOf.push_back(i);
+        }
+        if (members.empty() || rootFd() < 0) return;
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        bool full = false;
+        extractMembers(fd, rootFd_, members, password, workerCount(),
+                       [&](std::size_t k, const ExtractOutcome& o) {
+                           if (o.status == Extracted::BadHeader || o.status == Extracted::Interrupted) return;
+                           if (placeExtracted(entryOf[k], o) == ENOSPC) full = true;
+                       },
+                       [&] { return interrupted() || full; });
+    }
+
+    // The name unzip matches a member by: a name flagged UTF-8 as it is (Debian's unzip reads
+    // one made on MS-DOS or Windows through its OEM table all the same), valid UTF-8 from Unix
+    // as it is, any other through the OEM table.
+    static std::string unzipReading(const ZipEntry& e) {
+        const bool dosHost = (e.versionMadeBy >> 8) == 0;
+        if (e.flags & 0x0800) return dosHost ? unzipOemName(e.name) : e.name;
+        if (!isDosLikeHost(e) && isValidUtf8(e.name)) return e.name;
+        return unzipOemName(e.name);
+    }
+
+    // Whether unzip still has members to restore (its literal names in `names`).
+    bool leftForUnzip(std::vector<std::string>* names) const {
+        names->clear();
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i)
+            if (selected_[i] && !handled_[i] && !isDirectoryEntry(facts_.entries[i]))
+                names->push_back(unzipReading(facts_.entries[i]));
+        std::sort(names->begin(), names->end());
+        names->erase(std::unique(names->begin(), names->end()), names->end());
+        return !names->empty();
+    }
 
     // Directory entries first, so that they get their own modes (set once all is placed).
     void makeDirectories() {
         if (junk_) return;
-        for (const ZipEntry& e : facts_.entries)
-            if (isDirectoryEntry(e) && selectedByName(e, names_)) {
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
+            const ZipEntry& e = facts_.entries[i];
+            if (isDirectoryEntry(e) && selected_[i] && !handled_[i]) {
                 fs::path rel = finalPath(e, false);
                 Placed why = out_->makeDirectory(rel, storedDirMode(e));
-                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &tally.placed);
+                if (why != Placed::Done) reportNotPlaced(rel.generic_string(), why, &tally.placed, *say_);
             }
+        }
     }
 
     // A line of unzip's report. "  inflating: NAME" ends only once NAME is written, closed and
@@ -445,6 +559,31 @@ public:
         });
     }
 
+    // Once every run of unzip is over: the selected files that were neither restored nor named
+    // yet. A member of a name another member took (the first, or the last with overwrite); any
+    // other unzip did not write. Encrypted members unzip skipped for the password it names
+    // itself; members of one name from different directories meet by the paths dropped.
+    void nameTheRest() {
+        std::set<std::string> restoredNames;
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i)
+            if (placed_.size() > i && placed_[i]) restoredNames.insert(restoredName(facts_.entries[i]));
+        for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
+            const ZipEntry& e = facts_.entries[i];
+            if (!selected_[i] || handled_[i] || isDirectoryEntry(e) || e.encrypted()) continue;
+            const std::string name = restoredName(e);
+            if (restoredNames.count(name)) {
+                *say_ << "Not restored: " << name << " (the archive holds another member of that name)\n";
+            } else if (junk_ && index_.find(finalPath(e, true).generic_string()) &&
+                       placedAt(finalPath(e, true).generic_string())) {
+                continue;
+            } else {
+                *say_ << "Not restored: " << name << " (unzip did not extract it)\n";
+            }
+            handled_[i] = true;
+            ++tally.placed.refused;
+        }
+    }
+
     ~StagedRestore() {
         if (rootFd_ >= 0) ::close(rootFd_);
     }
@@ -454,6 +593,40 @@ private:
     // a second time.
     static constexpr std::uint64_t kCheckedOnTheFly = 4u << 20;
 
+    // The entries leaveOut() takes from unzip (see there), by index.
+    static std::vector<bool> leftOut(const ZipFacts& facts, bool junk, const std::set<std::string>& names) {
+        std::vector<bool> v(facts.entries.size(), false);
+        std::set<std::string> dirs;
+        if (!junk)
+            for (const ZipEntry& e : facts.entries)
+                if (isDirectoryEntry(e)) dirs.insert(finalPath(e, false).generic_string());
+        for (std::size_t i = 0; i < facts.entries.size(); ++i) {
+            const ZipEntry& e = facts.entries[i];
+            if (!selectedByName(e, names)) continue;
+            const bool dir = isDirectoryEntry(e);
+            v[i] = !isSafeRelativePath(finalPath(e, junk)) || (!dir && !unzipReadsMethod(e.method)) ||
+                   (!dir && dirs.count(finalPath(e, junk).generic_string()));
+        }
+        return v;
+    }
+
+    std::set<std::string> directoryPaths() const {
+        std::set<std::string> dirs;
+        if (!junk_)
+            for (const ZipEntry& e : facts_.entries)
+                if (isDirectoryEntry(e)) dirs.insert(finalPath(e, false).generic_string());
+        return dirs;
+    }
+
+    // True when a member was restored to the staged path `rel`.
+    bool placedAt(const std::string& rel) const {
+        const std::vector<std::size_t>* c = index_.find(rel);
+        if (!c) return false;
+        for (std::size_t i : *c)
+            if (placed_.size() > i && placed_[i]) return true;
+        return false;
+    }
+
     int rootFd() {
         if (rootFd_ < 0) rootFd_ = ::open(stage_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         return rootFd_;
@@ -462,7 +635,7 @@ private:
     void placeOne(int dirFd, const char* name, const std::string& rel, bool isLink, bool checked) {
         const std::vector<std::size_t>* c = index_.find(rel);
         if (!c) {
-            std::cout << "Not restored: " << rel << " (not found in the archive's directory)\n";
+            *say_ << "Not restored: " << rel << " (not found in the archive's directory)\n";
             ++tally.placed.refused;
             ::unlinkat(dirFd, name, 0);
             return;
@@ -473,28 +646,67 @@ private:
             Check k = checkStaged(stage_ / rel, facts_, *c, placed_, &which);
             if (k != Check::Good) {
                 bool pw = k == Check::WrongPassword;
-                std::cout << "Not restored: " << finalPath(facts_.entries[which], junk_).generic_string()
-                          << (pw ? " (wrong password)\n" : k == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
+                *say_ << "Not restored: " << finalPath(facts_.entries[which], junk_).generic_string()
+                      << (pw ? " (wrong password)\n" : k == Check::Incomplete ? " (incomplete)\n" : " (CRC error)\n");
                 ++(pw ? tally.passwordFailed : tally.crcFailed);
+                handled_[which] = true;
                 ::unlinkat(dirFd, name, 0);
                 return;
             }
         }
         placed_[which] = true;
+        handled_[which] = true;
         fs::path dst = finalPath(facts_.entries[which], junk_);
         Placed why = out_->place(dirFd, name, dst);
-        reportNotPlaced(dst.generic_string(), why, &tally.placed);
+        reportNotPlaced(dst.generic_string(), why, &tally.placed, *say_);
         if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
         // What was not taken over is not offered a second time at the end of the run.
         if (why != Placed::Done) ::unlinkat(dirFd, name, 0);
+    }
+
+    // One member the engine has ended: placed when good, else named with its reason. Returns
+    // the errno of a staged file that could not be written (0 otherwise).
+    int placeExtracted(std::size_t i, const ExtractOutcome& o) {
+        const std::string& stagedFile = o.staged;
+        const ZipEntry& e = facts_.entries[i];
+        const std::string dst = finalPath(e, junk_).generic_string();
+        handled_[i] = true;
+        switch (o.status) {
+        case Extracted::Good: {
+            *say_ << (e.method == 8 ? "  inflating: " : " extracting: ") << dst << "\n";
+            placed_[i] = true;
+            Placed why = out_->place(rootFd_, stagedFile.c_str(), finalPath(e, junk_));
+            reportNotPlaced(dst, why, &tally.placed, *say_);
+            if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+            if (why != Placed::Done) ::unlinkat(rootFd_, stagedFile.c_str(), 0);
+            return 0;
+        }
+        case Extracted::WrongPassword:
+            *say_ << "Not restored: " << dst << " (wrong password)\n";
+            ++tally.passwordFailed;
+            return 0;
+        case Extracted::BadCrc:
+        case Extracted::Incomplete:
+            *say_ << "Not restored: " << dst << (o.status == Extracted::BadCrc ? " (CRC error)\n" : " (incomplete)\n");
+            ++tally.crcFailed;
+            return 0;
+        default:
+            *say_ << "Not restored: " << dst << " (" << std::strerror(o.error) << ")\n";
+            ++tally.placed.failed;
+            tally.placed.lastErrno = o.error;
+            return o.error;
+        }
     }
 
     fs::path stage_;
     const ZipFacts& facts_;
     bool junk_;
     const std::set<std::string>& names_;
+    std::vector<bool> handled_;    // by entry: restored, or named with its reason
+    std::vector<bool> selected_;   // by entry: asked for
     StagedIndex index_;
     DestinationWriter* out_;
+    std::ostream* say_ = &std::cout;
     std::vector<bool> placed_;   // by entry: taken over already
     int rootFd_ = -1;
 };
@@ -521,34 +733,54 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
         ::dup2(realErr, 2);
     });
     std::string report;
+    // The reader alone writes to the DOS box while unzip runs: unzip's lines as they come, and
+    // what placing the members says only where a line of unzip's has ended.
     std::thread reader([&] {
-        std::string pending;
+        std::ostringstream said;
+        sr->sayTo(&said);
+        std::string pending, show;
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            writeAll(realOut, buf, std::size_t(n));
             report.append(buf, std::size_t(n));
-            pending.append(buf, std::size_t(n));
-            std::size_t start = 0, nl;
-            while ((nl = pending.find('\n', start)) != std::string::npos) {
-                sr->onLine(pending.substr(start, nl - start));
-                start = nl + 1;
+            show.clear();
+            std::size_t from = 0;
+            while (from < std::size_t(n)) {
+                const char* nl = static_cast<const char*>(std::memchr(buf + from, '\n', std::size_t(n) - from));
+                const std::size_t end = nl ? std::size_t(nl - buf) + 1 : std::size_t(n);
+                show.append(buf + from, end - from);
+                pending.append(buf + from, end - from);
+                from = end;
+                if (!nl) break;
+                pending.pop_back();
+                sr->onLine(pending);
+                pending.clear();
+                if (said.tellp() > 0) {
+                    show += said.str();
+                    said.str({});
+                }
             }
-            pending.erase(0, start);
+            writeAll(realOut, show.data(), show.size());
         }
+        show = said.str();
+        if (!pending.empty() && !show.empty()) show.insert(0, "\n");
+        writeAll(realOut, show.data(), show.size());
+        sr->sayTo(&std::cout);
     });
     call.output = ToolCall::Output::Inherit;
     call.stderrToOutput = false;
     ToolResult r = runTool(call);
     std::cout.flush();
     removeCleanup(restoreId);
+    // Standard output and error back to the DOS box: the pipe's last writers go, the reader
+    // reads to its end and is done before the DOS box's descriptors are closed.
     ::dup2(realOut, 1);
     ::dup2(realErr, 2);
+    reader.join();
     ::close(realOut);
     ::close(realErr);
-    reader.join();
     ::close(pipeFds[0]);
     r.output = std::move(report);
     return r;
@@ -625,26 +857,13 @@ int runPkunzip(std::string_view tail) {
     const fs::path& dest = destination.path;
     const bool junk = !req.directories;
     std::set<std::string> nameSet(names.begin(), names.end());
-    if (facts.centralRead)
-        for (const ZipEntry& e : facts.entries)
-            if (!unzipReadsMethod(e.method) && !isDirectoryEntry(e) && selectedByName(e, nameSet)) {
-                std::cout << restoredName(e) << ": compressed with method " << e.method
-                          << (e.method == 14 ? " (LZMA)" : "")
-                          << ", which PKUNZIP cannot read. Nothing restored.\n";
-                return pkunzipcode::BadZip;
-            }
 
     // unzip writes into a staging directory of ours inside the destination; only complete,
     // checked members are then moved into place.
-    std::optional<PrivateDir> stage;
+    std::optional<StagingDir> stage;
     stage.emplace(dest, "pkunzip");
     if (!stage->ok()) return stagingRefused(kPkunzip, destination, stage->error());
     fs::path archiveAbs = fs::absolute(archive, ec);
-    // Entries that are directories only by their MS-DOS attribute would become empty files.
-    std::vector<std::string> excluded;
-    if (facts.centralRead)
-        for (const ZipEntry& e : facts.entries)
-            if (isDirectoryEntry(e) && e.name.back() != '/') excluded.push_back(unzipLiteral(e.name));
 
     std::vector<std::string> base = unzipOptionsFor(req);
     std::vector<std::vector<std::string>> chunks = literalNameChunks(names, kNamesPerCall);
@@ -652,14 +871,28 @@ int runPkunzip(std::string_view tail) {
     Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
     DestinationWriter out(dest, existing);
     StagedRestore staged(stage->path(), facts, junk, nameSet, &out);
+    // Members unzip is not given (each named now), and directories only by their MS-DOS
+    // attribute, which would become empty files.
+    std::vector<std::string> excluded;
+    if (facts.centralRead) excluded = staged.leaveOut();
     if (facts.centralRead) staged.makeDirectories();
-    RestoreTally& tally = staged.tally;
-    int result = pkunzipcode::Ok;
-    bool passwordSkips = false, nameTooLong = false;
     std::int64_t total = 0;
     for (const ZipEntry& e : facts.entries)
         if (nameSet.empty() || selectedByName(e, nameSet)) total += std::int64_t(e.size);
-    std::optional<StatusLine> status(std::in_place, "Restored", total, bytesWrittenByChildren);
+    // The own engine writes here, unzip in its process.
+    std::optional<StatusLine> status(std::in_place, "Restored", total,
+                                     [] { return bytesWrittenBySelf() + bytesWrittenByChildren(); });
+    if (facts.centralRead) {
+        staged.extractOwn(archiveAbs, password);
+        if (interrupted()) dieOfInterrupt();
+        // unzip is given only what is left, by name; nothing left, no unzip.
+        std::vector<std::string> left;
+        chunks = staged.leftForUnzip(&left) ? literalNameChunks(left, kNamesPerCall)
+                                            : std::vector<std::vector<std::string>>{};
+    }
+    RestoreTally& tally = staged.tally;
+    int result = pkunzipcode::Ok;
+    bool passwordSkips = false, nameTooLong = false, cut = false;
     for (const auto& chunk : chunks) {
         std::vector<std::string> args = base;
         args.push_back(archiveAbs.string());
@@ -691,11 +924,17 @@ int runPkunzip(std::string_view tail) {
         }
         if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
         if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
-            code == pkunzipcode::BadZip || code == pkunzipcode::Truncated)
+            code == pkunzipcode::BadZip || code == pkunzipcode::Truncated) {
+            cut = true;
             break;
+        }
+    }
+    if (facts.centralRead && !cut) staged.nameTheRest();
+    for (const std::string& link : out.finish()) {
+        reportNotPlaced(link, Placed::LinkOutside, &tally.placed);
+        --tally.placed.moved;
     }
     status.reset();
-    out.finish();
     stage.reset();
     const MoveResult& m = tally.placed;
     if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destination.text, m.lastErrno);
@@ -713,7 +952,11 @@ int runPkunzip(std::string_view tail) {
     // a warning; files not newer than the existing ones are what "only newer" asked for.
     if ((m.kept > 0 || m.refused > 0 || m.tooLong > 0 || nameTooLong) && result == pkunzipcode::Ok)
         result = pkunzipcode::Warning;
-    if (m.kept > 0)
+    // Members in a method unzip cannot read: the others are restored, the archive is in error.
+    if (staged.unreadable > 0 &&
+        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == pkunzipcode::NothingDone))
+        result = pkunzipcode::BadZip;
+    if (m.kept > 0 && existing == Existing::Keep)
         std::cout << m.kept << " existing file(s) kept; -o overwrites them.\n";
     return result;
 }

@@ -70,6 +70,7 @@ std::int64_t childrenField(const char* field) {
 std::string resetText(int rows);
 
 std::int64_t bytesReadBySelf() { return ioField("self", "rchar:"); }
+std::int64_t bytesWrittenBySelf() { return ioField("self", "wchar:"); }
 std::int64_t bytesWrittenByChildren() { return childrenField("wchar:"); }
 std::int64_t bytesReadByChildren() { return childrenField("rchar:"); }
 

@@ -51,6 +51,7 @@ private:
 // Bytes read (rchar) or written (wchar) by this process, and by its child processes that run
 // now (/proc/<pid>/io), for the sampling functions.
 std::int64_t bytesReadBySelf();
+std::int64_t bytesWrittenBySelf();
 std::int64_t bytesWrittenByChildren();
 std::int64_t bytesReadByChildren();
 

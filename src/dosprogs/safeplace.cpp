@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 
 #include "arcextract.h"
 #include "stdinput.h"
@@ -42,6 +45,55 @@ bool linkStaysInside(const fs::path& linkRel, const fs::path& target) {
         } else {
             ++depth;
         }
+    }
+    return true;
+}
+
+// Resolves `path` from the directory `at` (its names below the destination) as the kernel
+// would, through every link in the destination; a name that is not there is taken as a
+// directory of that name. False when the way leaves the destination (an absolute link, ".."
+// above it); a way through more links than the kernel follows leads nowhere and counts as inside.
+bool DestinationWriter::staysInside(std::vector<std::string> at, const std::string& path) const {
+    std::deque<std::string> todo;
+    auto prepend = [&todo](const std::string& p) {
+        if (p.empty() || p[0] == '/') return false;
+        std::vector<std::string> parts;
+        for (std::size_t from = 0; from <= p.size();) {
+            std::size_t slash = p.find('/', from);
+            if (slash == std::string::npos) slash = p.size();
+            parts.push_back(p.substr(from, slash - from));
+            from = slash + 1;
+        }
+        todo.insert(todo.begin(), parts.begin(), parts.end());
+        return true;
+    };
+    if (!prepend(path)) return false;
+    int links = 0;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.front());
+        todo.pop_front();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (at.empty()) return false;
+            at.pop_back();
+            continue;
+        }
+        std::string rel;
+        for (const auto& a : at) rel += a + "/";
+        rel += part;
+        struct stat st {};
+        if (::fstatat(destFd_, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            // More links than the kernel follows: every way through it ends in ELOOP, so it
+            // leads nowhere, and so not outside either (a loop of links inside the tree).
+            if (++links > 40) return true;
+            std::string target(std::size_t(st.st_size) + 1, '\0');
+            ssize_t n = ::readlinkat(destFd_, rel.c_str(), target.data(), target.size());
+            if (n < 0 || std::size_t(n) >= target.size()) return false;
+            target.resize(std::size_t(n));
+            if (!prepend(target)) return false;
+            continue;   // the link's target is read from the link's directory
+        }
+        at.push_back(std::move(part));
     }
     return true;
 }
@@ -137,7 +189,9 @@ Placed DestinationWriter::place(int stagedDir, const char* stagedName, const fs:
         ssize_t n = ::readlinkat(stagedDir, stagedName, target.data(), target.size());
         if (n < 0 || std::size_t(n) >= target.size()) return Placed::LinkOutside;
         target.resize(std::size_t(n));
-        if (!linkStaysInside(rel, target)) return Placed::LinkOutside;
+        std::vector<std::string> at;
+        for (const auto& part : rel.parent_path()) at.push_back(part.string());
+        if (!linkStaysInside(rel, target) || !staysInside(at, target)) return Placed::LinkOutside;
     } else if (!S_ISREG(sst.st_mode)) {
         return Placed::Unsafe;
     }
@@ -171,7 +225,104 @@ Placed DestinationWriter::place(int stagedDir, const char* stagedName, const fs:
         if (errno == EEXIST || errno == EISDIR || errno == ENOTEMPTY) return Placed::KeptExisting;
         return errno == ENAMETOOLONG ? Placed::NameTooLong : Placed::Failed;
     }
+    if (S_ISLNK(sst.st_mode)) links_.push_back(rel);
     return Placed::Done;
+}
+
+namespace {
+
+// Opens `path` as a directory and takes its lock without waiting; -1 when it is held.
+int lockDirectory(const fs::path& path) {
+    int fd = ::open(path.c_str(), kDirFlags);
+    if (fd < 0) return -1;
+    int r;
+    do r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+bool isStagingName(const std::string& name, const std::string& stem) {
+    const std::string lead = "." + stem + "-";
+    if (name.size() != lead.size() + 6 || name.compare(0, lead.size(), lead) != 0) return false;
+    for (std::size_t i = lead.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+void removeTree(const fs::path& dir) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int removeAbandonedStaging(const fs::path& dest, const std::string& stem) {
+    int destFd = ::open(dest.c_str(), kDirFlags);
+    if (destFd < 0) return 0;
+    DIR* d = ::fdopendir(destFd);
+    if (!d) {
+        ::close(destFd);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (!isStagingName(name, stem)) continue;
+        // What mkdtemp makes: a directory of ours, mode 0700.
+        struct stat st {};
+        if (::fstatat(destFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700)
+            candidates.push_back(std::move(name));
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const auto& name : candidates) {
+        const fs::path p = dest / name;
+        int fd = lockDirectory(p);
+        if (fd < 0) continue;   // its restore is running
+        removeTree(p);
+        ::close(fd);
+        ++removed;
+    }
+    return removed;
+}
+
+StagingDir::StagingDir(const fs::path& dest, const std::string& stem) {
+    // Whichever restore was killed there: PKUNZIP's, ARJ's or LHA's.
+    for (const char* s : {"pkunzip", "arj", "lha"}) removeAbandonedStaging(dest, s);
+    if (stem != "pkunzip" && stem != "arj" && stem != "lha") removeAbandonedStaging(dest, stem);
+    // Another restore into the same destination may take a directory away between its making
+    // and its locking: then it is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        dir_.emplace(dest, stem);
+        if (!dir_->ok()) {
+            errno_ = dir_->error();
+            return;
+        }
+        int fd = lockDirectory(dir_->path());
+        struct stat held {}, named {};
+        if (fd >= 0 && ::fstat(fd, &held) == 0 && ::lstat(dir_->path().c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            lockFd_ = fd;
+            return;
+        }
+        errno_ = fd < 0 ? errno : EAGAIN;
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+StagingDir::~StagingDir() {
+    dir_.reset();   // removed while still locked
+    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void walkStaged(const fs::path& root, const std::function<void(int, const char*, const std::string&, bool)>& fn) {
@@ -228,7 +379,30 @@ Placed DestinationWriter::makeDirectory(const fs::path& rel, mode_t mode) {
     return Placed::Done;
 }
 
-void DestinationWriter::finish() {
+std::vector<std::string> DestinationWriter::finish() {
+    // A link placed before the links its way goes through: resolved again with all of them
+    // there, until none that is left leads outside.
+    std::vector<std::string> removed;
+    for (bool again = true; again;) {
+        again = false;
+        for (auto it = links_.begin(); it != links_.end();) {
+            if (staysInside({}, it->generic_string())) {
+                ++it;
+                continue;
+            }
+            Placed why = Placed::Done;
+            int dir = openParent(*it, &why);
+            struct stat st {};
+            const std::string leaf = it->filename().string();
+            if (dir >= 0 && ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+                ::unlinkat(dir, leaf.c_str(), 0) == 0) {
+                removed.push_back(it->generic_string());
+                again = true;
+            }
+            it = links_.erase(it);
+        }
+    }
+    links_.clear();
     // Deepest first: a directory made read-only must not stop the setting of one inside it.
     std::sort(dirModes_.begin(), dirModes_.end(), [](const auto& a, const auto& b) {
         return std::distance(a.first.begin(), a.first.end()) > std::distance(b.first.begin(), b.first.end());
@@ -241,6 +415,7 @@ void DestinationWriter::finish() {
         ::close(fd);
     }
     dirModes_.clear();
+    return removed;
 }
 
 }  // namespace dosprogs

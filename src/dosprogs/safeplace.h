@@ -7,14 +7,19 @@
 // is walked one directory at a time with O_NOFOLLOW, so that no link, neither one of the
 // archive nor one already in the destination, is ever followed: a member whose way holds a
 // link (or a file) is not restored. A link member is restored as a link only when its target
-// stays inside the destination. Restored files and directories get their stored mode without
+// stays inside the destination, resolved as the kernel would through every link already there;
+// once all are placed (finish()), each link restored is resolved again, so that no chain of
+// them, in whatever order they came, leads outside. Restored files and directories get their stored mode without
 // the set-id bits and masked by the user's umask.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "dospaths.h"
 
 namespace dosprogs {
 
@@ -48,13 +53,16 @@ public:
     Placed place(int stagedDir, const char* stagedName, const std::filesystem::path& rel);
     // Makes the directory `rel` (a stored directory entry) with `mode`.
     Placed makeDirectory(const std::filesystem::path& rel, mode_t mode);
-    // Gives the directories made from directory entries their modes (call once at the end;
-    // until then they stay writable so that their members can be placed).
-    void finish();
+    // Takes away the links placed that, now that all are there, lead outside the destination
+    // (their paths are returned, to be named), and gives the directories made from directory
+    // entries their modes (call once at the end; until then they stay writable so that their
+    // members can be placed).
+    std::vector<std::string> finish();
 
 private:
     int openParent(const std::filesystem::path& rel, Placed* why);
     int openDir(const std::filesystem::path& rel, Placed* why);
+    bool staysInside(std::vector<std::string> at, const std::string& path) const;
 
     int destFd_ = -1;
     int error_ = 0;
@@ -65,7 +73,33 @@ private:
     std::string cachedRel_;
     int cachedFd_ = -1;
     std::vector<std::pair<std::filesystem::path, mode_t>> dirModes_;
+    std::vector<std::filesystem::path> links_;   // the links placed
 };
+
+// The private staging directory a restoring stand-in extracts into, ".<stem>-XXXXXX" inside the
+// destination. It is held by a lock (flock on the directory) that the kernel drops however its
+// owner ends, a kill -9 included: before a new one is made, every staging directory of PKUNZIP,
+// ARJ or LHA (or of that stem) in the destination whose lock nobody holds, left by a restore
+// that was killed, is taken away with what it holds.
+class StagingDir {
+public:
+    StagingDir(const std::filesystem::path& dest, const std::string& stem);
+    ~StagingDir();
+    StagingDir(const StagingDir&) = delete;
+    StagingDir& operator=(const StagingDir&) = delete;
+    bool ok() const { return lockFd_ >= 0; }
+    int error() const { return errno_; }
+    const std::filesystem::path& path() const { return dir_->path(); }
+
+private:
+    std::optional<PrivateDir> dir_;
+    int lockFd_ = -1;
+    int errno_ = 0;
+};
+
+// Takes away the staging directories ".<stem>-XXXXXX" of `dest` whose owner is gone (see
+// StagingDir); returns how many.
+int removeAbandonedStaging(const std::filesystem::path& dest, const std::string& stem);
 
 // Calls `fn(dirFd, name, relativePath, isLink)` for every file and link below `root`, never
 // following a link; a directory's entries are all read before `fn` may move them away.

@@ -126,11 +126,14 @@ ZipEnd readZipEnd(int fd) {
     std::uint64_t z64At = le64(e - 20 + 8);
     unsigned char r[56];
     if (!preadAll(fd, r, sizeof r, z64At) || le32(r) != zipfmt::kEnd64Sig) {
-        // A program put in front of the archive without fixing its offsets: the locator counts
-        // from the archive's start, and the Zip64 end record stands right before the locator.
+        // The locator counts from the start of the archive: a program in front of it (a
+        // self-extractor) moves the Zip64 end record, which then stands just before the locator,
+        // behind where the locator says, and begins where its central directory ends by the
+        // archive's own count.
         const std::uint64_t locatorAt = z.endOffset - 20;
-        if (locatorAt < sizeof r || !preadAll(fd, r, sizeof r, locatorAt - sizeof r) ||
-            le32(r) != zipfmt::kEnd64Sig || z64At > locatorAt - sizeof r) {
+        if (locatorAt < sizeof r || locatorAt - sizeof r <= z64At ||
+            !preadAll(fd, r, sizeof r, locatorAt - sizeof r) || le32(r) != zipfmt::kEnd64Sig ||
+            le64(r + 4) != sizeof r - 12 || le64(r + 48) > z64At || z64At - le64(r + 48) != le64(r + 40)) {
             z.zip64Lost = true;
             return z;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <vector>
 
 namespace dosprogs {
@@ -150,13 +151,17 @@ std::uint32_t crc32Update(std::uint32_t crc, const void* data, std::size_t n) {
 }
 
 bool fileCrc32(const std::filesystem::path& file, std::uint32_t* crc, std::uint64_t* size) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The stand-ins' signal handlers do not restart calls: a signal is no read error.
+    int fd;
+    do fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     std::vector<char> buf(1 << 18);
     std::uint32_t c = 0;
     std::uint64_t total = 0;
     for (;;) {
         ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             return false;

@@ -349,7 +349,8 @@ TEST_F(RestoreIntegrity, ExistingFilesAreNamedAndWarnedAbout) {
 }
 
 // Archives of other tools: a directory marked only by the MS-DOS attribute is a directory; a
-// Zip64 end record saying disk 0xFFFF is no volume set; LZMA is refused writing nothing.
+// Zip64 end record saying disk 0xFFFF is no volume set; an LZMA member is named, not restored,
+// and the members beside it come back.
 TEST_F(RestoreIntegrity, ArchivesOfOtherTools) {
     ZipMember dir{"SUB", ""};
     dir.external = 0x10;
@@ -375,8 +376,9 @@ TEST_F(RestoreIntegrity, ArchivesOfOtherTools) {
     writeZip("lzma.zip", {{"FIRST.TXT", "f"}, lzma});
     r = runDos("pkunzip", "c:\\bk\\lzma.zip c:\\out\\lzma\\");
     EXPECT_EQ(r.code, 3) << r.output;
-    EXPECT_NE(r.output.find("LZMA"), std::string::npos) << r.output;
-    EXPECT_TRUE(entriesBelow(c / "out" / "lzma").empty());
+    EXPECT_NE(r.output.find("Not restored: L.TXT (compressed with method 14, which PKUNZIP cannot read)"),
+              std::string::npos) << r.output;
+    EXPECT_EQ(entriesBelow(c / "out" / "lzma"), (std::set<std::string>{"FIRST.TXT"}));
 }
 
 // The end record is read once for every use: the facts a restore goes by and the UTF-8 marks a
