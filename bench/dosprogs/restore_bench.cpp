@@ -1,11 +1,17 @@
-// Restore benchmark: archives of generated trees (made by `zip -r -q`) restored by the stand-in
-// PKUNZIP ("-d", into an empty directory, as the restore job runs it) against `unzip -q -d` of
-// the same archive, in one run, alternating, several rounds. For each tree it prints the
-// median time of both and the median ratio with its spread, and checks that both
-// restores hold the same files. Run by hand:
-//   build/bin/restore_bench [rounds] [big-MB] [small-files] [pkunzip program]
-// Trees: "big" (compressible files of about 8 MB, big-MB in all) and "small" (small-files files
-// of 1 to 10 KB). It ends with 1 when a restore failed or the two differ.
+// Restore benchmark: three archives (made by `zip -r -q`) restored by the stand-in PKUNZIP
+// ("-d", into an empty directory, as the restore job runs it) against `unzip -q -d`, and, where
+// they are installed, `7zz x` and `bsdtar -xf`, of the same archive, in one run, in turn, several
+// rounds. For each archive it prints the median time of each tool and PKUNZIP's ratio to each
+// (median, min, max), and checks that PKUNZIP's restore holds the same files as unzip's. Run by
+// hand:
+//   build/bin/restore_bench [rounds] [mixed-MB] [small-files] [big-MB] [cores] [pkunzip program]
+// Archives: "mixed" (real files of this machine: libraries, programs, documentation; mixed-MB in
+// all), "small" (small-files files of 1 to 10 KB) and "big" (one compressible file of big-MB).
+// cores > 0 pins the whole run (and so every tool) to the first that many processors. For the
+// small files it also prints the floor: writing the same files with one thread, no archive.
+// It ends with 1 when a restore failed or the two differ.
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,25 +78,131 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+
+// Real files of this machine, copied until `mb` are there: what a home directory or a
+// program folder holds (compressible text, binaries, libraries that barely compress).
+void copyRealFiles(const fs::path& dst, std::uint64_t mb) {
+    std::uint64_t left = mb << 20;
+    std::size_t n = 0;
+    for (const char* from : {"/usr/lib/x86_64-linux-gnu", "/usr/share/doc", "/usr/bin", "/usr/lib", "/usr/share"}) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::skip_permission_denied, ec);
+             it != fs::recursive_directory_iterator() && left > 0; it.increment(ec)) {
+            if (ec) break;
+            std::error_code e2;
+            if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
+            const std::uint64_t size = it->file_size(e2);
+            if (e2 || size == 0 || size > left + (1u << 20)) continue;
+            fs::path d = dst / ("d" + std::to_string(n / 200));
+            fs::create_directories(d);
+            if (!fs::copy_file(it->path(), d / (std::to_string(n) + "-" + it->path().filename().string()), e2)) continue;
+            ++n;
+            left -= std::min(left, size);
+        }
+        if (left == 0) break;
+    }
+}
+
+// Writes every file of `src` once more below `dst` with one thread: what creating the files
+// costs without any archive.
+double floorSeconds(const fs::path& src, const fs::path& dst) {
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& e : fs::recursive_directory_iterator(src))
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files.emplace_back(e.path().lexically_relative(src), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [rel, data] : files) {
+        fs::create_directories((dst / rel).parent_path());
+        int fd = ::open((dst / rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (::write(fd, data.data(), data.size()) < 0) std::perror("write");
+        ::close(fd);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool installed(const char* tool) {
+    dosprogs::ToolCall c;
+    c.program = "which";
+    c.args = {tool};
+    c.output = dosprogs::ToolCall::Output::Discard;
+    return dosprogs::runTool(c).ok();
+}
+
+struct Tool {
+    std::string name;
+    std::function<dosprogs::ToolCall(const fs::path& zip, const fs::path& out)> call;
+    std::vector<double> times;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const int bigMb = argc > 2 ? std::atoi(argv[2]) : 256;
-    const int smallFiles = argc > 3 ? std::atoi(argv[3]) : 10000;
-    const std::string program = argc > 4 ? argv[4] : (plat::binDir() / "pkunzip").string();
+    const int mixedMb = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int smallFiles = argc > 3 ? std::atoi(argv[3]) : 20000;
+    const int bigMb = argc > 4 ? std::atoi(argv[4]) : 2048;
+    const int cores = argc > 5 ? std::atoi(argv[5]) : 0;
+    const std::string program = argc > 6 ? argv[6] : (plat::binDir() / "pkunzip").string();
+    if (cores > 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = 0; i < cores; ++i) CPU_SET(i, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+    }
     auto root = bench::MakeBenchPrefix();
     if (!root) return 1;
     const fs::path c = plat::DosWorld::instance().driveRoot('c');
-    std::printf("restore benchmark: %d rounds, big tree %d MB, small tree %d files\n  PKUNZIP: %s\n", rounds,
-                bigMb, smallFiles, program.c_str());
-    std::vector<std::pair<std::string, int>> trees = {{"big", bigMb}, {"small", smallFiles}};
+    std::printf("restore benchmark: %d rounds, mixed %d MB, small %d files, big %d MB, %s\n  PKUNZIP: %s\n", rounds,
+                mixedMb, smallFiles, bigMb, cores > 0 ? (std::to_string(cores) + " cores").c_str() : "all cores",
+                program.c_str());
+
+    std::vector<Tool> tools;
+    tools.push_back({"PKUNZIP", [&](const fs::path& zip, const fs::path&) {
+                         dosprogs::ToolCall pk;
+                         pk.program = program;
+                         pk.setEnv = plat::DosWorld::instance().exportEnvironment();
+                         pk.setEnv.push_back("TOLVANE_CMDLINE=-d c:\\" + zip.filename().string() + " c:\\out-0\\");
+                         pk.cwd = c.string();
+                         pk.output = dosprogs::ToolCall::Output::Capture;
+                         pk.stderrToOutput = true;
+                         pk.newSession = true;
+                         return pk;
+                     }, {}});
+    auto plain = [](std::string program, std::function<std::vector<std::string>(const fs::path&, const fs::path&)> args) {
+        return [program, args](const fs::path& zip, const fs::path& out) {
+            dosprogs::ToolCall t;
+            t.program = program;
+            t.args = args(zip, out);
+            t.output = dosprogs::ToolCall::Output::Capture;
+            t.stderrToOutput = true;
+            return t;
+        };
+    };
+    tools.push_back({"unzip -q", plain("unzip", [](const fs::path& z, const fs::path& o) {
+                         return std::vector<std::string>{"-q", "-d", o.string(), z.string()};
+                     }), {}});
+    if (installed("7zz"))
+        tools.push_back({"7zz x", plain("7zz", [](const fs::path& z, const fs::path& o) {
+                             return std::vector<std::string>{"x", "-y", "-bso0", "-bsp0", "-o" + o.string(), z.string()};
+                         }), {}});
+    if (installed("bsdtar"))
+        tools.push_back({"bsdtar -xf", plain("bsdtar", [](const fs::path& z, const fs::path& o) {
+                             return std::vector<std::string>{"-xf", z.string(), "-C", o.string()};
+                         }), {}});
+
+    std::vector<std::pair<std::string, int>> archives = {{"mixed", mixedMb}, {"small", smallFiles}, {"big", bigMb}};
     bool allOk = true;
-    for (const auto& [name, amount] : trees) {
+    for (const auto& [name, amount] : archives) {
+        if (amount <= 0) continue;
         const fs::path src = c / ("src-" + name);
         fs::create_directories(src);
-        if (name == "big") {
-            for (int i = 0; i * 8 < amount; ++i) fillFile(src / ("big" + std::to_string(i) + ".dat"), 8u << 20, std::uint64_t(i + 1));
+        if (name == "mixed") {
+            copyRealFiles(src, std::uint64_t(amount));
+        } else if (name == "big") {
+            fillFile(src / "big.dat", std::uint64_t(amount) << 20, 1);
         } else {
             for (int i = 0; i < amount; ++i) {
                 fs::path d = src / ("d" + std::to_string(i / 500));
@@ -98,58 +210,50 @@ int main(int argc, char** argv) {
                 fillFile(d / ("f" + std::to_string(i) + ".txt"), 1024 + std::uint64_t(i * 7919) % 9216, std::uint64_t(i + 7));
             }
         }
-        const std::string zipName = name + ".zip";
+        const fs::path zip = c / (name + ".zip");
         dosprogs::ToolCall z;
         z.program = "zip";
-        z.args = {"-qr", (c / zipName).string(), "."};
+        z.args = {"-qr", zip.string(), "."};
         z.cwd = src.string();
         z.setEnv = {"ZIPOPT="};
         bool ok = false;
         seconds(z, &ok);
         if (!ok) return 1;
-        std::vector<double> tPk, tUz, ratio;
+        for (Tool& t : tools) t.times.clear();
         for (int r = 0; r < rounds; ++r) {
-            const fs::path outPk = c / "out-pk", outUz = c / "out-uz";
-            fs::remove_all(outPk);
-            fs::remove_all(outUz);
-            fs::create_directories(outPk);
-            fs::create_directories(outUz);
-            dosprogs::ToolCall pk;
-            pk.program = program;
-            plat::DosWorld& w = plat::DosWorld::instance();
-            pk.setEnv = w.exportEnvironment();
-            pk.setEnv.push_back("TOLVANE_CMDLINE=-d c:\\" + zipName + " c:\\out-pk\\");
-            pk.cwd = c.string();
-            pk.output = dosprogs::ToolCall::Output::Capture;
-            pk.stderrToOutput = true;
-            pk.newSession = true;
-            dosprogs::ToolCall uz;
-            uz.program = "unzip";
-            uz.args = {"-q", "-d", outUz.string(), (c / zipName).string()};
-            uz.output = dosprogs::ToolCall::Output::Capture;
-            uz.stderrToOutput = true;
-            bool okPk = false, okUz = false;
-            double a, b;
-            if (r % 2 == 0) {
-                a = seconds(pk, &okPk);
-                b = seconds(uz, &okUz);
-            } else {
-                b = seconds(uz, &okUz);
-                a = seconds(pk, &okPk);
+            for (std::size_t k = 0; k < tools.size(); ++k) {
+                // Each round starts with another tool, so that none is always first or last.
+                const std::size_t i = (k + std::size_t(r)) % tools.size();
+                const fs::path out = c / ("out-" + std::to_string(i));
+                fs::remove_all(out);
+                fs::create_directories(out);
+                bool okT = false;
+                tools[i].times.push_back(seconds(tools[i].call(zip, out), &okT));
+                if (!okT) allOk = false;
             }
-            if (!okPk || !okUz) allOk = false;
-            if (r == 0 && filesBelow(outPk) != filesBelow(outUz)) {
-                std::printf("  %s: the restores differ\n", name.c_str());
+            if (r == 0 && filesBelow(c / "out-0") != filesBelow(c / "out-1")) {
+                std::printf("  %s: PKUNZIP's and unzip's restores differ\n", name.c_str());
                 allOk = false;
             }
-            tPk.push_back(a);
-            tUz.push_back(b);
-            ratio.push_back(a / b);
         }
-        std::sort(ratio.begin(), ratio.end());
-        std::printf("%-6s PKUNZIP %.3f s, unzip -q %.3f s, ratio median %.2f (min %.2f, max %.2f)\n",
-                    name.c_str(), median(tPk), median(tUz), median(ratio), ratio.front(), ratio.back());
+        std::printf("%-6s %.0f MB archive:", name.c_str(), double(fs::file_size(zip)) / 1e6);
+        for (const Tool& t : tools) std::printf("  %s %.3f s", t.name.c_str(), median(t.times));
+        std::printf("\n");
+        for (std::size_t i = 1; i < tools.size(); ++i) {
+            std::vector<double> ratio;
+            for (std::size_t r = 0; r < tools[0].times.size(); ++r) ratio.push_back(tools[0].times[r] / tools[i].times[r]);
+            std::sort(ratio.begin(), ratio.end());
+            std::printf("       PKUNZIP / %-10s median %.2f (min %.2f, max %.2f)\n", tools[i].name.c_str(), median(ratio),
+                        ratio.front(), ratio.back());
+        }
+        if (name == "small") {
+            fs::remove_all(c / "out-floor");
+            std::printf("       floor: the same files written by one thread, no archive: %.3f s\n",
+                        floorSeconds(src, c / "out-floor"));
+            fs::remove_all(c / "out-floor");
+        }
         fs::remove_all(src);
+        fs::remove(zip);
     }
     fs::remove_all(*root);
     return allOk ? 0 : 1;
