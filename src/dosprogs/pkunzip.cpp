@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "aesmembers.h"
 #include "arcextract.h"
 #include "dosargs.h"
 #include "dospaths.h"
@@ -427,6 +428,14 @@ public:
         if (rootFd_ >= 0) ::close(rootFd_);
     }
 
+    // The AES members, read by PKUNZIP itself (aesmembers.h).
+    void restoreAes(const AesMembers& aes, const fs::path& archive, const std::string& password) {
+        if (aes.empty() || rootFd() < 0) return;
+        int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        for (const AesMember& m : aes.members()) placeAes(fd, m, password);
+        if (fd >= 0) ::close(fd);
+    }
+
 private:
     // Larger files wait for the end of the run: when unzip found no fault, they are not read
     // a second time.
@@ -465,6 +474,38 @@ private:
         if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
         // What was not taken over is not offered a second time at the end of the run.
         if (why != Placed::Done) ::unlinkat(dirFd, name, 0);
+    }
+
+    // An AES member is offered for placing only once it was read whole and checked; else it is
+    // named as not restored, as a member unzip fails on.
+    void placeAes(int archiveFd, const AesMember& m, const std::string& password) {
+        const ZipEntry& e = facts_.entries[m.index];
+        if (isDirectoryEntry(e) || !selectedByName(e, names_)) return;
+        const fs::path dst = finalPath(e, junk_);
+        if ((e.versionMadeBy >> 8) == 3 && S_ISLNK(e.externalAttributes >> 16)) {
+            std::cout << "Not restored: " << dst.generic_string() << " (an encrypted link)\n";
+            ++tally.placed.refused;
+            return;
+        }
+        StagedAes st = archiveFd < 0 ? StagedAes{} : stageAesMember(archiveFd, m, e, password, rootFd_);
+        if (st.outcome == zipaes::ReadOutcome::WriteFailed) {
+            std::cout << "Can't write " << dst.generic_string() << ": " << std::strerror(st.err) << "\n";
+            ++tally.placed.failed;
+            tally.placed.lastErrno = st.err;
+            return;
+        }
+        if (st.outcome != zipaes::ReadOutcome::Good) {
+            bool pw = st.outcome == zipaes::ReadOutcome::WrongPassword;
+            std::cout << "Not restored: " << dst.generic_string() << " (" << zipaes::outcomeWords(st.outcome) << ")\n";
+            ++(pw ? tally.passwordFailed : tally.crcFailed);
+            return;
+        }
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        placed_[m.index] = true;
+        Placed why = out_->place(rootFd_, st.name.c_str(), dst);
+        reportNotPlaced(dst.generic_string(), why, &tally.placed);
+        if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+        if (why != Placed::Done) ::unlinkat(rootFd_, st.name.c_str(), 0);
     }
 
     fs::path stage_;
@@ -575,12 +616,14 @@ int runPkunzip(std::string_view tail) {
 
     ZipFacts facts = readZipFacts(archive);
     bool encNoPw = password.empty() && facts.anyEncrypted();
+    const AesMembers aes(archive, facts);
     if (req.test) {
         // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
         if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
             std::cout << req.archive << " is not a ZIP file.\n";
             return pkunzipcode::NothingDone;
         }
+        if (!aes.empty()) return pkunzipCodeFor(testArchiveWithAes(archive, password, true), true, encNoPw);
         ToolCall c = unzipCall({"-t", archive.string()}, password);
         c.output = ToolCall::Output::Tee;
         c.stderrToOutput = true;
@@ -611,7 +654,8 @@ int runPkunzip(std::string_view tail) {
     std::set<std::string> nameSet(names.begin(), names.end());
     if (facts.centralRead)
         for (const ZipEntry& e : facts.entries)
-            if (!unzipReadsMethod(e.method) && !isDirectoryEntry(e) && selectedByName(e, nameSet)) {
+            if (!unzipReadsMethod(e.method) && !zipaes::isAesEntry(e.method, e.extra) && !isDirectoryEntry(e) &&
+                selectedByName(e, nameSet)) {
                 std::cout << restoredName(e) << ": compressed with method " << e.method
                           << (e.method == 14 ? " (LZMA)" : "")
                           << ", which PKUNZIP cannot read. Nothing restored.\n";
@@ -629,14 +673,17 @@ int runPkunzip(std::string_view tail) {
     if (facts.centralRead)
         for (const ZipEntry& e : facts.entries)
             if (isDirectoryEntry(e) && e.name.back() != '/') excluded.push_back(unzipLiteral(e.name));
+    aes.appendExclusions(&excluded);
 
     std::vector<std::string> base = unzipOptionsFor(req);
-    std::vector<std::vector<std::string>> chunks = literalNameChunks(names, kNamesPerCall);
+    std::vector<std::vector<std::string>> chunks = literalNameChunks(aes.forUnzip(facts, names), kNamesPerCall);
     if (chunks.empty()) chunks.emplace_back();
+    if (aes.coverAll(facts, nameSet)) chunks.clear();   // every member asked for is AES
     Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
     DestinationWriter out(dest, existing);
     StagedRestore staged(stage->path(), facts, junk, nameSet, &out);
     if (facts.centralRead) staged.makeDirectories();
+    staged.restoreAes(aes, archiveAbs, password);
     RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;
     bool passwordSkips = false, nameTooLong = false;
