@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <iostream>
 
@@ -107,7 +109,13 @@ std::vector<std::string> AesMembers::forUnzip(const ZipFacts& facts, const std::
 }
 
 void AesMembers::appendExclusions(std::vector<std::string>* patterns) const {
-    for (const AesMember& m : members_) patterns->push_back(unzipLiteral(m.entry.name));
+    // Both readings of a name without the UTF-8 flag: unzip may take it through its OEM table
+    // (a pattern that matches nothing only makes it say so).
+    for (const AesMember& m : members_) {
+        patterns->push_back(unzipLiteral(m.entry.name));
+        const std::string oem = unzipOemName(m.entry.name);
+        if (!(m.entry.flags & zipfmt::kFlagUtf8) && oem != m.entry.name) patterns->push_back(unzipLiteral(oem));
+    }
 }
 
 StagedAes stageAesMember(int archiveFd, const AesMember& m, const ZipEntry& e, const std::string& password,
@@ -166,11 +174,83 @@ int testArchiveWithAes(const std::filesystem::path& archive, const std::string& 
     return worse(r.code, code);
 }
 
-bool hasAesMembers(const std::filesystem::path& archive) {
-    const ZipFacts facts = readZipFacts(archive);
+bool hasAesEntries(const ZipFacts& facts) {
     for (const ZipEntry& e : facts.entries)
         if (e.method == zipaes::kMethod) return true;
     return false;
 }
+
+bool restoreAesBlocks(const std::filesystem::path& archive) {
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const ZipEnd end = readZipEnd(fd);
+    if (!end.found || end.zip64 || end.isVolume() || end.centralSize > end.centralEnd) return true;
+    const std::uint64_t cdStart = end.centralEnd - end.centralSize;
+    const std::uint64_t shift = cdStart - std::min(cdStart, end.centralOffset);
+    std::string cd, tail;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < end.endOffset ||
+        !readExactlyAt(fd, cdStart, std::size_t(end.centralSize), &cd) ||
+        !readExactlyAt(fd, end.endOffset, std::size_t(std::uint64_t(st.st_size) - end.endOffset), &tail) ||
+        tail.size() < 22)
+        return true;
+    std::string out;
+    int changed = 0;
+    std::size_t at = 0;
+    for (std::uint64_t n = 0; n < end.entryCount; ++n) {
+        CentralEntry ce;
+        std::optional<std::size_t> next = readCentralHeader(cd, at, &ce);
+        if (!next || *next > cd.size()) return true;   // not a directory this can mend
+        std::string raw = cd.substr(at, *next - at);
+        at = *next;
+        if (ce.method == zipaes::kMethod && !extraBlock(ce.extra, zipaes::kExtraId)) {
+            unsigned char lh[30];
+            std::string localExtra;
+            if (preadAll(fd, lh, sizeof lh, ce.offset + shift) && le32(lh) == zipfmt::kLocalSig &&
+                readExactlyAt(fd, ce.offset + shift + 30 + le16(lh + 26), le16(lh + 28), &localExtra)) {
+                const std::string block = zipaes::carriedAesBlock(localExtra);
+                const std::size_t nameLen = le16(reinterpret_cast<const unsigned char*>(raw.data()) + 28);
+                const std::size_t extraLen = le16(reinterpret_cast<const unsigned char*>(raw.data()) + 30);
+                // The local header's extra field, whole: the central one may be cut short.
+                if (!block.empty() && 46 + nameLen + extraLen <= raw.size()) {
+                    raw.replace(46 + nameLen, extraLen, localExtra);
+                    raw[30] = char(localExtra.size() & 0xFF);
+                    raw[31] = char(localExtra.size() >> 8);
+                    ++changed;
+                }
+            }
+        }
+        out += raw;
+    }
+    if (changed == 0) return true;
+    std::string head;
+    if (!readExactlyAt(fd, 0, std::size_t(cdStart), &head)) return false;
+    const std::uint32_t size = std::uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) tail[12 + std::size_t(i)] = char((size >> (8 * i)) & 0xFF);
+    const std::filesystem::path tmp = archive.string() + ".aes";
+    int w = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (w < 0) return false;
+    bool ok = true;
+    for (const std::string* part : {&head, &out, &tail}) {
+        std::size_t done = 0;
+        while (ok && done < part->size()) {
+            ssize_t k = ::write(w, part->data() + done, part->size() - done);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) ok = false;
+            else done += std::size_t(k);
+        }
+    }
+    ok = ::fsync(w) == 0 && ok;
+    ok = ::close(w) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), archive.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool hasAesMembers(const std::filesystem::path& archive) { return hasAesEntries(readZipFacts(archive)); }
 
 }  // namespace dosprogs

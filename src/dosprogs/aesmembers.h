@@ -56,6 +56,15 @@ StagedAes stageAesMember(int archiveFd, const AesMember& m, const ZipEntry& e, c
 // 81 an encryption not known, else unzip's own; -1 unzip could not run.
 int testArchiveWithAes(const std::filesystem::path& archive, const std::string& password, bool show);
 
+// True when `facts` list a method-99 (AES) member.
+bool hasAesEntries(const ZipFacts& facts);
+
+// After a repair that rebuilt the central directory from the local headers (zip -FF may leave
+// a central extra field it cannot read): gives each method-99 entry without a readable 0x9901
+// block the extra field of its local header, so that every reader knows it as AES. The archive is written beside and renamed;
+// false when that failed (the archive then stays as it was).
+bool restoreAesBlocks(const std::filesystem::path& archive);
+
 // True when the archive has a member only the own reader reads (cheap: the end record and
 // the central directory).
 bool hasAesMembers(const std::filesystem::path& archive);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <iostream>
 
+#include "aesmembers.h"
 #include "dosargs.h"
 #include "dospaths.h"
 #include "infozip.h"
@@ -199,6 +200,8 @@ int runPkzipfix(std::string_view tail) {
         ToolResult tr = runTool(t);
         if (tr.exited && (tr.code == 0 || tr.code == 1 || tr.code == 82 || tr.code == 5)) break;
         std::vector<std::string> bad = damagedMembers(tr.output);
+        // AES members are copied as they are: unzip skips them, and there is no password.
+        if (tr.exited && tr.code == 81 && bad.empty() && hasAesEntries(facts)) break;
         if (bad.empty()) {
             std::cout << "The rebuilt archive does not test OK.\n";
             return zipfixcode::BadZip;
@@ -221,6 +224,10 @@ int runPkzipfix(std::string_view tail) {
     if (!fs::exists(fixed, ec)) {
         std::cout << "No files found to fix in " << source << "\n";
         return zipfixcode::Ok;
+    }
+    if (!restoreAesBlocks(fixed)) {
+        std::cout << "The AES members of the rebuilt archive could not be marked: " << std::strerror(errno) << "\n";
+        return zipfixcode::BadZip;
     }
     if (!putStubBack(wholeFile(src.path), fixed)) {
         std::cout << "The program in front of " << source << " could not be put back.\n";

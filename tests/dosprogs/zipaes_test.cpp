@@ -338,4 +338,26 @@ TEST_F(ZipAesE2e, ArchivesOf7ZipAreRestoredAndTested) {
     EXPECT_EQ(runDos("pkunzip", " -t -s7z Pass c:\\bk\\7.zip").code, 11);
 }
 
+TEST_F(ZipAesE2e, RepairCopiesAesMembersAsTheyAre) {
+    ASSERT_EQ(runDos("pkzip", "-P-sk c:\\bk\\r.zip c:sub\\deep.txt c:gr\xc3\xbcn.txt").code, 0);
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\r.zip c:a.txt").code, 0);   // and one without a password
+    // The central directory lost: the repair finds the members by their local headers.
+    std::string z = readFile(bk / "r.zip");
+    const std::size_t cd = z.find(std::string("PK\x01\x02", 4)), end = z.find(std::string("PK\x05\x06", 4));
+    ASSERT_NE(cd, std::string::npos);
+    std::fill(z.begin() + long(cd), z.begin() + long(end), '\0');
+    writeFile(bk / "broken.zip", z);
+    fs::create_directories(prefix.driveC() / "fix");
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\fix"), plat::DosError::None);
+    DosRun r = runDos("pkzipfix", "c:\\bk\\broken.zip", {}, 60);
+    EXPECT_EQ(r.code, 0) << r.output;
+    const fs::path fixed = prefix.driveC() / "fix" / "pkfixed.zip";
+    ASSERT_TRUE(fs::exists(fixed)) << r.output;
+    EXPECT_EQ(methods(fixed).at("sub/deep.txt"), "AES-256 Deflate");
+    r = runDos("pkunzip", " -d -sk c:\\fix\\pkfixed.zip c:\\out\\ ");
+    EXPECT_EQ(r.code, 0) << r.output;
+    expectTree(prefix.driveC() / "out",
+               {{"a.txt", "alpha"}, {"gr\xc3\xbcn.txt", "green"}, {"sub/deep.txt", files["sub/deep.txt"]}});
+}
+
 }  // namespace
