@@ -293,7 +293,7 @@ const char* outcomeWords(ReadOutcome r) {
     switch (r) {
     case ReadOutcome::Good: return "OK";
     case ReadOutcome::WrongPassword: return "wrong password";
-    case ReadOutcome::Tampered: return "authentication failed: the data were changed";
+    case ReadOutcome::Tampered: return "authentication failed: changed data, or a wrong password";
     case ReadOutcome::BadData: return "CRC error";
     case ReadOutcome::Unreadable: return "incomplete";
     case ReadOutcome::Unsupported: return "unsupported encryption";

@@ -309,6 +309,13 @@ TEST_F(ZipAesE2e, ZipTwoOnRequestMixedArchivesAndUpdatesThatKeepAesMembers) {
     EXPECT_EQ(r.code, 11) << r.output;
     EXPECT_TRUE(filesIn(prefix.driveC() / "wrong").empty());
 
+    // "m": the archive with AES members is tested (by the own reader) before a source goes.
+    writeFile(src / "gone.txt", "gone");
+    r = runDos("pkzip", "-m-sk c:\\bk\\m.zip c:gone.txt");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Archive tested OK."), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(src / "gone.txt"));
+
     // Deleting a member (Info-ZIP's zip) keeps the AES members as they are.
     writeFile(prefix.driveC() / "del.txt", "a.txt\r\n");
     r = runDos("pkzip", "-sk -d c:\\bk\\m.zip @c:\\del.txt");
