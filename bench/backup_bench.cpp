@@ -6,6 +6,9 @@
 //   build/bin/backup_bench [rounds] [big-MB] [small-files]
 // Trees: "big" (compressible files of about 3 MB, big-MB in all; goal <= 0.6) and "small"
 // (small-files files of 1 to 10 KB; goal <= 1.05).
+// Each round also backs the tree up with a password (AES-256, a random password made for the
+// run and kept in memory only) and prints the time against the same backup without one (goal
+// <= 1.15); that archive is tested with PKUNZIP's own AES reader.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <spawn.h>
@@ -23,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/random.h>
+
 #include "core/backupjob.h"
+#include "dosprogs/infozip.h"
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
@@ -168,7 +174,12 @@ int main(int argc, char** argv) {
         in.recurseChecked = true;
         in.storePathsChecked = true;
         const fs::path job = root / "drive_c" / "BENCH.ZIP", ref = root / "ref.zip";
-        std::vector<double> ratios, jobs, zips;
+        std::vector<double> ratios, jobs, zips, aesRatios;
+        const fs::path aesJob = root / "drive_c" / "BENCHPW.ZIP";
+        unsigned char rnd[12];
+        if (::getrandom(rnd, sizeof rnd, 0) != sizeof rnd) return 1;
+        QString password;
+        for (unsigned char c : rnd) password += QChar(u'a' + c % 26);
         for (int round = 0; round < rounds; ++round) {
             fs::remove(job);
             fs::remove(ref);
@@ -181,9 +192,22 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "backup job failed (status %d)\n", status);
                 return 1;
             }
+            fs::remove(aesJob);
+            core::BackupInputs withPw = in;
+            withPw.archiveName = "BENCHPW.ZIP";
+            withPw.password = withPw.passwordRepeat = password;
+            t.restart();
+            r = core::runBackupJob(withPw, &status);
+            const double a = double(t.nsecsElapsed()) / 1e9;
+            if (r != core::BackupRunResult::Ran || status != 0) {
+                std::fprintf(stderr, "backup job with a password failed (status %d)\n", status);
+                return 1;
+            }
+            aesRatios.push_back(a / j);
             int code = 0;
             const double z = runProgram({"zip", "-r", "-q", ref.string(), "."}, tree, &code);
-            std::printf("  round %d: backup job %.3f s, zip -r -q %.3f s, ratio %.3f\n", round + 1, j, z, j / z);
+            std::printf("  round %d: backup job %.3f s, with AES-256 %.3f s (%.3f), zip -r -q %.3f s, ratio %.3f\n",
+                        round + 1, j, a, a / j, z, j / z);
             std::fflush(stdout);
             jobs.push_back(j);
             zips.push_back(z);
@@ -199,7 +223,9 @@ int main(int argc, char** argv) {
         const bool same = unz == 0 && sameTrees(tree, out);
         fs::remove_all(out);
         const double med = median(ratios);
-        const bool met = med <= sc.goal && tJob == 0 && same;
+        const int tAes = dosprogs::testArchive(aesJob.string(), password.toStdString(), false);
+        const double aesMed = median(aesRatios);
+        const bool met = med <= sc.goal && tJob == 0 && same && tAes == 0 && aesMed <= 1.15;
         allMet = allMet && met;
         char line[512];
         std::snprintf(line, sizeof line,
@@ -210,8 +236,16 @@ int main(int argc, char** argv) {
                       *std::max_element(ratios.begin(), ratios.end()), median(jobs), median(zips), sc.goal,
                       med <= sc.goal ? "OK" : "SLOW", jobSize, refSize, (jobSize / refSize - 1) * 100,
                       tJob == 0 ? "OK" : "FAILED", same ? "byte-identical" : "DIFFERENT");
-        summary.push_back(line);
         std::error_code ec;
+        summary.push_back(line);
+        std::snprintf(line, sizeof line,
+                      "%-11s with AES-256 / without a password = %.3f (median of %d, spread %.3f .. %.3f) "
+                      "goal <= 1.15 %s; its test %s",
+                      sc.name, aesMed, rounds, *std::min_element(aesRatios.begin(), aesRatios.end()),
+                      *std::max_element(aesRatios.begin(), aesRatios.end()), aesMed <= 1.15 ? "OK" : "SLOW",
+                      tAes == 0 ? "OK" : "FAILED");
+        summary.push_back(line);
+        fs::remove(aesJob, ec);
         fs::remove_all(tree, ec);
         fs::remove(job, ec);
         fs::remove(ref, ec);

@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make
-  qt6-base-dev zlib1g-dev libisal-dev
+  qt6-base-dev zlib1g-dev libisal-dev libssl-dev
   libgtest-dev libgmock-dev
   zip unzip arj lhasa
   xterm xdg-utils xvfb attr
   openbox xdotool imagemagick x11-utils
   desktop-file-utils
-  libarchive-tools python3
+  7zip libarchive-tools python3
 )
 
 missing=()

@@ -66,6 +66,9 @@ constexpr OptionRow kOptions[] = {
      [](BatchCommand& c, const QString& v) { c.commentFile = v; return true; }},
     {"--compression", "LEVEL", ForBackup,
      "none, super-fast, fast, normal, extra (default: as configured)", setCompression},
+    {"--zip20-encryption", nullptr, ForBackup,
+     "Old ZIP 2.0 encryption (for old unzip programs) instead of AES-256; weak",
+     [](BatchCommand& c, const QString&) { return c.zip20Encryption = true; }},
     {"--newer", nullptr, ForRestore, "Only newer files",
      [](BatchCommand& c, const QString&) { return c.onlyNewer = true; }},
     {"--subdirs", nullptr, ForRestore, "To original subdirectories (the default)",
@@ -354,6 +357,7 @@ std::optional<core::BatchBackup> backupRequest(const BatchCommand& c) {
     b.storePaths = c.storePaths;
     b.update = c.update;
     b.deleteAfter = c.deleteAfter;
+    b.zip20Encryption = c.zip20Encryption;
     b.compression = c.compression.value_or(core::session().compression);
     std::optional<QString> p = password(c);
     if (!p) return std::nullopt;

@@ -24,6 +24,7 @@ struct BatchCommand {
     bool storePaths = true;
     bool update = false;
     bool deleteAfter = false;
+    bool zip20Encryption = false;  // --zip20-encryption
     std::optional<int> compression;   // none given: the configured level
     // restore
     bool onlyNewer = false;

@@ -70,6 +70,7 @@ QString backupSwitchWord(const BackupInputs& in) {
     if (paths) w += u'P';
     if (in.deleteAfterChecked) w += u'm';
     w += compressionSwitch(in.compression);
+    if (in.zip20Encryption && !in.password.isEmpty()) w += u'2';
     return w;
 }
 

@@ -47,6 +47,7 @@ struct BackupInputs {
     // password dialog
     QString password;                      // first field
     QString passwordRepeat;                // second field
+    bool zip20Encryption = false;          // "Old ZIP 2.0 encryption (for old unzip programs)"
     // "Add ZIP &comment" and the comment file of the program-wide state
     bool commentChecked = false;
     QString commentFile;
@@ -56,7 +57,9 @@ struct BackupInputs {
 
 // --- pure pieces -------------------------------------------------------------------------------
 
-// "-" + u + &[f][v] + r + P + m + compression, each part only when its condition holds.
+// "-" + u + &[f][v] + r + P + m + compression, each part only when its condition holds; then
+// "2" (ZIP 2.0 encryption instead of AES-256) when a password is given and the password
+// dialog's "Old ZIP 2.0 encryption" is checked.
 QString backupSwitchWord(const BackupInputs& in);
 
 // "-s" + password when the password field is not empty. A password holding blanks, tabs or

@@ -59,6 +59,7 @@ BackupInputs BatchBackupInputs(const BatchBackup& b) {
     in.commentFile = b.commentFile;
     in.password = b.password;
     in.passwordRepeat = b.password;
+    in.zip20Encryption = b.zip20Encryption;
     return in;
 }
 

@@ -53,6 +53,7 @@ struct BatchBackup {
     int compression = 3;          // as the compression dialog: 0 none .. 4 extra
     QString commentFile{};        // "Add ZIP &comment" with this file; empty = no comment
     QString password{};           // empty = none
+    bool zip20Encryption = false;  // "Old ZIP 2.0 encryption (for old unzip programs)"
 };
 
 // A whole restore as the command line asks for it. Every path is a DOS path.

@@ -55,6 +55,7 @@ struct SessionOptions {
     QString arjPassword;              // "Type password:" of the ARJ restores; empty = none
     QString backupPassword;           // the backup password dialog's first field
     QString backupPasswordRepeat;     // and its second
+    bool zip20Encryption = false;     // its "Old ZIP 2.0 encryption (for old unzip programs)"
     ZipSort zipSort = ZipSort::None;  // "Sort by:"
     bool tempDefaultDrive = true;     // "Use &default drive" of the temporary-file dialog
     QString tempDrive = QStringLiteral("c:");   // its drive list

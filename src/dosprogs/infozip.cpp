@@ -1,5 +1,6 @@
 #include "infozip.h"
 
+#include "aesmembers.h"
 #include "dosargs.h"
 #include "toolreports.h"
 
@@ -78,6 +79,7 @@ MemberList listMembers(const std::string& archive) {
 }
 
 int testArchive(const std::string& archive, const std::string& password, bool showOutput) {
+    if (hasAesMembers(archive)) return testArchiveWithAes(archive, password, showOutput);
     ToolCall c = unzipCall({showOutput ? "-tq" : "-tqq", archive}, password);
     if (!showOutput) c.output = ToolCall::Output::Discard;
     ToolResult r = runTool(c);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "aesmembers.h"
 #include "arcextract.h"
 #include "dosargs.h"
 #include "dospaths.h"
@@ -444,7 +445,7 @@ public:
             const std::string name = restoredName(e);
             if (!isSafeRelativePath(finalPath(e, junk_))) {
                 reportNotPlaced(name, Placed::Unsafe, &tally.placed, *say_);
-            } else if (!dir && !unzipReadsMethod(e.method)) {
+            } else if (!dir && !unzipReadsMethod(e.method) && !zipaes::isAesEntry(e.method, e.extra)) {
                 *say_ << "Not restored: " << name << " (compressed with method " << e.method
                       << ", which PKUNZIP cannot read)\n";
                 ++unreadable;
@@ -588,6 +589,14 @@ public:
         if (rootFd_ >= 0) ::close(rootFd_);
     }
 
+    // The AES members, read by PKUNZIP itself (aesmembers.h).
+    void restoreAes(const AesMembers& aes, const fs::path& archive, const std::string& password) {
+        if (aes.empty() || rootFd() < 0) return;
+        int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        for (const AesMember& m : aes.members()) placeAes(fd, m, password);
+        if (fd >= 0) ::close(fd);
+    }
+
 private:
     // Larger files wait for the end of the run: when unzip found no fault, they are not read
     // a second time.
@@ -604,7 +613,7 @@ private:
             const ZipEntry& e = facts.entries[i];
             if (!selectedByName(e, names)) continue;
             const bool dir = isDirectoryEntry(e);
-            v[i] = !isSafeRelativePath(finalPath(e, junk)) || (!dir && !unzipReadsMethod(e.method)) ||
+            v[i] = !isSafeRelativePath(finalPath(e, junk)) || (!dir && !unzipReadsMethod(e.method) && !zipaes::isAesEntry(e.method, e.extra)) ||
                    (!dir && dirs.count(finalPath(e, junk).generic_string()));
         }
         return v;
@@ -696,6 +705,39 @@ private:
             tally.placed.lastErrno = o.error;
             return o.error;
         }
+    }
+
+    // An AES member is offered for placing only once it was read whole and checked; else it is
+    // named as not restored, as a member unzip fails on.
+    void placeAes(int archiveFd, const AesMember& m, const std::string& password) {
+        const ZipEntry& e = facts_.entries[m.index];
+        if (isDirectoryEntry(e) || !selectedByName(e, names_)) return;
+        const fs::path dst = finalPath(e, junk_);
+        if ((e.versionMadeBy >> 8) == 3 && S_ISLNK(e.externalAttributes >> 16)) {
+            std::cout << "Not restored: " << dst.generic_string() << " (an encrypted link)\n";
+            ++tally.placed.refused;
+            return;
+        }
+        handled_[m.index] = true;
+        StagedAes st = archiveFd < 0 ? StagedAes{} : stageAesMember(archiveFd, m, e, password, rootFd_);
+        if (st.outcome == zipaes::ReadOutcome::WriteFailed) {
+            std::cout << "Can't write " << dst.generic_string() << ": " << std::strerror(st.err) << "\n";
+            ++tally.placed.failed;
+            tally.placed.lastErrno = st.err;
+            return;
+        }
+        if (st.outcome != zipaes::ReadOutcome::Good) {
+            bool pw = st.outcome == zipaes::ReadOutcome::WrongPassword;
+            std::cout << "Not restored: " << dst.generic_string() << " (" << zipaes::outcomeWords(st.outcome) << ")\n";
+            ++(pw ? tally.passwordFailed : tally.crcFailed);
+            return;
+        }
+        if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
+        placed_[m.index] = true;
+        Placed why = out_->place(rootFd_, st.name.c_str(), dst);
+        reportNotPlaced(dst.generic_string(), why, &tally.placed);
+        if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
+        if (why != Placed::Done) ::unlinkat(rootFd_, st.name.c_str(), 0);
     }
 
     fs::path stage_;
@@ -823,12 +865,14 @@ int runPkunzip(std::string_view tail) {
 
     ZipFacts facts = readZipFacts(archive);
     bool encNoPw = password.empty() && facts.anyEncrypted();
+    const AesMembers aes(archive, facts);
     if (req.test) {
         // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
         if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
             std::cout << req.archive << " is not a ZIP file.\n";
             return pkunzipcode::NothingDone;
         }
+        if (!aes.empty()) return pkunzipCodeFor(testArchiveWithAes(archive, password, true), true, encNoPw);
         ToolCall c = unzipCall({"-t", archive.string()}, password);
         c.output = ToolCall::Output::Tee;
         c.stderrToOutput = true;
@@ -866,8 +910,9 @@ int runPkunzip(std::string_view tail) {
     fs::path archiveAbs = fs::absolute(archive, ec);
 
     std::vector<std::string> base = unzipOptionsFor(req);
-    std::vector<std::vector<std::string>> chunks = literalNameChunks(names, kNamesPerCall);
+    std::vector<std::vector<std::string>> chunks = literalNameChunks(aes.forUnzip(facts, names), kNamesPerCall);
     if (chunks.empty()) chunks.emplace_back();
+    if (aes.coverAll(facts, nameSet)) chunks.clear();   // every member asked for is AES
     Existing existing = req.newer ? Existing::IfNewer : req.overwrite ? Existing::Replace : Existing::Keep;
     DestinationWriter out(dest, existing);
     StagedRestore staged(stage->path(), facts, junk, nameSet, &out);
@@ -876,12 +921,14 @@ int runPkunzip(std::string_view tail) {
     std::vector<std::string> excluded;
     if (facts.centralRead) excluded = staged.leaveOut();
     if (facts.centralRead) staged.makeDirectories();
+    if (facts.centralRead) aes.appendExclusions(&excluded);
     std::int64_t total = 0;
     for (const ZipEntry& e : facts.entries)
         if (nameSet.empty() || selectedByName(e, nameSet)) total += std::int64_t(e.size);
     // The own engine writes here, unzip in its process.
     std::optional<StatusLine> status(std::in_place, "Restored", total,
                                      [] { return bytesWrittenBySelf() + bytesWrittenByChildren(); });
+    staged.restoreAes(aes, archiveAbs, password);
     if (facts.centralRead) {
         staged.extractOwn(archiveAbs, password);
         if (interrupted()) dieOfInterrupt();

@@ -50,7 +50,7 @@ const std::vector<SwitchSpec>& pkzipSwitches() {
         {'v', ValueKind::None}, {'r', ValueKind::None}, {'P', ValueKind::None},
         {'m', ValueKind::None}, {'e', ValueKind::OneChar}, {'s', ValueKind::Rest},
         {'z', ValueKind::None}, {'b', ValueKind::Rest}, {'d', ValueKind::None},
-        {'a', ValueKind::None},
+        {'a', ValueKind::None}, {'2', ValueKind::None},
     };
     return t;
 }
@@ -77,6 +77,7 @@ bool applySwitch(const Switch& sw, PkzipRequest* req) {
     case 'z': req->comment = true; return true;
     case 'd': req->remove = true; return true;
     case 'a': return true;
+    case '2': req->zip20 = true; return true;
     case 'b': req->tempDir = sw.value; return true;
     case 's': req->password = sw.value; return true;
     case 'e': {
@@ -266,6 +267,19 @@ struct Group {
     std::vector<std::string> names;     // names given to zip, relative to base
     bool links = false;                 // links to nothing, stored as links ("-y")
 };
+
+// A password means AES-256 unless "-2" asks for ZIP 2.0; only PKZIP's own writer writes AES.
+bool aesWanted(const PkzipRequest& req) { return req.password && !req.password->empty() && !req.zip20; }
+
+// A volume set is made by Info-ZIP's zip, which cannot write AES: its encryption is never
+// silently weakened, the backup is refused before anything is written.
+std::optional<int> refuseAesVolumeSet(const PkzipRequest& req, bool volumeSet) {
+    if (!volumeSet || !aesWanted(req)) return std::nullopt;
+    std::cout << "The archive does not fit on the disk and would become a volume set, which only the\n"
+                 "old ZIP 2.0 encryption can protect (switch -2). Nothing was written: back up to a\n"
+                 "larger disk, or choose the old ZIP 2.0 encryption for this backup.\n";
+    return pkzipcode::BadCommand;
+}
 
 // One backup ("pkzip" without "-d"), step by step.
 class Backup {
@@ -461,6 +475,7 @@ int Backup::writeOwn() {
     if (w.workDir.empty()) w.workDir = arch_.path.parent_path();
     w.level = req_.level < 0 ? 6 : req_.level;
     w.password = password_;
+    w.zip20 = req_.zip20;
     w.onlyNewer = req_.update;
     if (req_.comment) w.comment = comment_;
     w.keepMode = mode_;
@@ -686,7 +701,8 @@ int Backup::run() {
     made_ = arch_.path;
     bool zipOnly = false;
     if (auto c = planVolumeSet(&zipOnly)) return *c;
-    const bool withZip = zipOnly || infoZipAskedFor();
+    if (auto c = refuseAesVolumeSet(req_, staging_.has_value())) return *c;
+    const bool withZip = (zipOnly || infoZipAskedFor()) && !aesWanted(req_);
     int result;
     {
         std::int64_t total = 0;

@@ -6,7 +6,10 @@
 //
 // Command lines accepted (switches before the archive; a switch word may hold several groups,
 // "-urPme0-s<password>"):
-//   pkzip -[u][&[f][v]][r][P][m][e0|es|ef|ex][-s<password>] [-z] [-b<d>:\] <archive> <spec>|@<list>
+//   pkzip -[u][&[f][v]][r][P][m][e0|es|ef|ex][2][-s<password>] [-z] [-b<d>:\] <archive> <spec>|@<list>
+// A password encrypts with AES-256 (WinZip's AE-2); "-2" asks for the old ZIP 2.0 encryption
+// instead, for old unzip programs. A volume set (made by Info-ZIP's zip, which has no AES) is
+// encrypted only with "-2"; without it PKZIP refuses such a backup and writes nothing.
 //   pkzip -s<password> -d <archive> @<list>          delete exactly the listed members
 // <spec> is a DOS file specification ("c:*.*", "c:\dir\*.txt", "name"); a list file holds one
 // specification or name per line.
@@ -29,6 +32,7 @@ struct PkzipRequest {
     bool move = false;          // m: delete the sources after a tested archive
     int level = -1;             // -1 normal, 0 stored, 1 fastest, 3 fast, 9 best
     std::optional<std::string> password;
+    bool zip20 = false;         // 2: ZIP 2.0 encryption instead of AES-256
     bool comment = false;       // z: comment from standard input
     std::optional<std::string> tempDir;  // b<d>:\ .
     bool remove = false;        // d: delete members

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <unordered_map>
 
+#include "aesmembers.h"
 #include "dosargs.h"
 #include "dospaths.h"
 #include "infozip.h"

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 #include "spawn.h"
+#include "zipaes.h"
 #include "zipcrypto.h"
 #include "zipdirectory.h"
 #include "utf8flag.h"
@@ -142,6 +144,11 @@ struct Piece {
     // must be the last 32 KB the piece before read, or the file changed between the two reads.
     std::string primedWith;
     std::string lastBytes;
+    // AES (the first piece of a member): the member's keys, made on a worker; a member of one
+    // piece is encrypted there too (`sealed`, its data then the authentication code's input).
+    std::shared_ptr<zipaes::NewMember> aes;
+    bool sealed = false;
+    std::string mac;
 };
 
 bool readAt(int fd, std::string* into, std::int64_t at, std::int64_t n, int* err) {
@@ -326,6 +333,8 @@ private:
     bool copyMember(int oldFd, const OldArchive& old, std::size_t entry);
     void writeCentral();
     ZipWriteResult fail(ZipWriteStatus s, const std::string& why);
+    bool aes() const { return !req_.password.empty() && !req_.zip20; }
+    void encryptOnWorker(Piece* p);
 
     const ZipWriteRequest& req_;
     const std::function<void(const std::string&)>& shown_;
@@ -447,6 +456,7 @@ void Writer::work() {
             const ZipSource& src = req_.sources[pieces_[k].source];
             if (src.link) readLinkPiece(src.host, &pieces_[k]);
             else comp.run(src.host, &pieces_[k]);
+            if (aes()) encryptOnWorker(&pieces_[k]);
         }
         bool wake;
         {
@@ -481,6 +491,23 @@ void Writer::release(std::size_t upTo) {
         wake = roomWaiters_ > 0;
     }
     if (wake) roomCv_.notify_all();
+}
+
+// AES on the workers: the keys of every member (the costly part, by design), and the whole of
+// a member of one piece.
+void Writer::encryptOnWorker(Piece* p) {
+    if (p->error || p->offset != 0) return;
+    std::optional<zipaes::NewMember> m = zipaes::newMember(req_.password);
+    if (!m) {
+        p->error = EIO;
+        return;
+    }
+    p->aes = std::make_shared<zipaes::NewMember>(std::move(*m));
+    if (!p->last) return;
+    p->aes->stream->encrypt(p->data.data(), p->data.size());
+    p->mac = p->aes->stream->mac();
+    if (!p->aes->stream->ok()) p->error = EIO;
+    p->sealed = true;
 }
 
 std::string shownLine(const std::string& name, bool stored, std::int64_t raw, std::uint64_t packed) {
@@ -526,13 +553,22 @@ CentralEntry newEntry(const ZipSource& src, bool stored, bool encrypted, std::ui
     return ce;
 }
 
+// An AES member: method 99 with the real method in its 0x9901 block, AE-2's CRC of 0, no data
+// descriptor (its sizes are patched into the local header).
+void markAes(CentralEntry* ce) {
+    ce->extra += zipaes::aesExtraBlock(ce->method);
+    ce->method = zipaes::kMethod;
+    ce->needed = std::max<std::uint16_t>(ce->needed, zipaes::kNeeded);
+    ce->flags = std::uint16_t(ce->flags & ~kFlagDescriptor);
+}
+
 // Where the local header keeps what is known only after the data.
 constexpr std::size_t kLocalCrcAt = 14, kLocalZip64At = 30 + 4;   // the latter after the name
 
 // The local header with the CRC and the sizes left open (Zip64 sizes for a member near 4 GB).
 std::string localHeader(const CentralEntry& ce, const ZipSource& src) {
     const bool zip64 = src.size >= kZip64LocalFrom;
-    const std::string extra = timeAndOwnerExtra(src, true);
+    const std::string extra = timeAndOwnerExtra(src, true) + zipaes::carriedAesBlock(ce.extra);
     std::string h;
     put32(h, kLocalSig);
     put16(h, ce.needed);
@@ -596,9 +632,14 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     }
     const bool encrypted = !req_.password.empty();
     CentralEntry ce = newEntry(src, p0.stored, encrypted, offset);
+    std::shared_ptr<zipaes::NewMember> aesMember = p0.aes;
+    if (aes()) markAes(&ce);
     out.put(localHeader(ce, src));
     std::optional<ZipCrypto> zc;
-    if (encrypted) {
+    if (aes()) {
+        out.put(aesMember->header);
+        ce.csize += aesMember->header.size();
+    } else if (encrypted) {
         zc.emplace(req_.password);
         std::string h = zc->header(ce.dosTime);
         out.put(h);
@@ -617,8 +658,14 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         }
         before.swap(p.lastBytes);
         if (zc) zc->encrypt(p.data.data(), p.data.size());
+        if (aes() && !p.sealed) aesMember->stream->encrypt(p.data.data(), p.data.size());
         out.put(p.data);
         ce.csize += p.data.size();
+        if (aes() && k + 1 == end) {
+            const std::string mac = p.sealed ? p.mac : aesMember->stream->mac();
+            out.put(mac);
+            ce.csize += mac.size();
+        }
         ce.crc = k == first ? p.crc : std::uint32_t(crc32_combine(ce.crc, p.crc, z_off_t(p.rawLength)));
         ce.usize += std::uint64_t(p.rawLength);
         std::string().swap(p.data);
@@ -630,6 +677,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         dropMember(s, end, end, offset, "it grew past 4 GB while it was read");
         return false;
     }
+    if (aes()) ce.crc = 0;   // AE-2: the authentication code checks the data
     closeMember(ce, zip64);
     shown_(shownLine(src.stored, ce.method == 0, std::int64_t(ce.usize), ce.csize));
     res_.inArchive[s] = 1;

@@ -13,7 +13,9 @@
 //
 // What goes into a member: the name as given (bit 11 on a name that isNonAsciiUtf8), the DOS
 // time, an extended timestamp (seconds, UTC) and the owner as Info-ZIP writes them, the Unix mode, Zip64 fields where a size or an
-// offset needs them, ZipCrypto (traditional PKWARE encryption) when a password is given.
+// offset needs them; with a password AES-256 as WinZip's AE-2 (zipaes.h: the keys derived and,
+// for a member of one piece, the data encrypted on the workers), or ZipCrypto (traditional
+// PKWARE encryption) when `zip20` asks for it.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -50,7 +52,8 @@ struct ZipWriteRequest {
     std::filesystem::path workDir;      // where the new archive grows (same file system)
     std::vector<ZipSource> sources;     // in the order they go in; stored names unique
     int level = 6;                      // 0 stored, 1 .. 9 deflated
-    std::string password;               // ZipCrypto when not empty
+    std::string password;               // encrypted when not empty: AES-256 (AE-2) ...
+    bool zip20 = false;                 // ... or ZipCrypto, for old unzip programs
     bool onlyNewer = false;             // an existing member is replaced only by a newer file
     std::optional<std::string> comment; // the archive's comment (else the old one stays)
     std::optional<mode_t> keepMode;     // the mode the archive keeps (else 0666 less the umask)

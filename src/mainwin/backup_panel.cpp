@@ -256,6 +256,7 @@ core::BackupInputs BackupPanel::inputs() const {
     in.tempDrive = run.tempDrive;
     in.password = run.backupPassword;
     in.passwordRepeat = run.backupPasswordRepeat;
+    in.zip20Encryption = run.zip20Encryption;
     in.commentChecked = Check3D14->value() == 1;
     in.commentFile = run.commentFile;
     in.selectionCounter = Label11->caption();

@@ -38,13 +38,15 @@ void selectAllOnFocus(controls::TextBox* t) {
 
 Form2::Form2() {
     setCaption(QStringLiteral("ZIP"));
-    setTwipsSize(4800, 2700);
+    setTwipsSize(4800, 3060);
     QWidget* b = body();
     Label1 = new controls::Label(QStringLiteral("Password"), b);
     Text1 = new controls::TextBox(core::session().backupPassword, b);
     Label2 = new controls::Label(QStringLiteral("Retype password"), b);
     Text2 = new controls::TextBox(core::session().backupPasswordRepeat, b);
     Label3 = new controls::Label(QStringLiteral("NB !!! The password is case sensitive !!!"), b);
+    Check3D1 = new controls::Check3D(QStringLiteral("Old ZIP 2.0 encryption (for old unzip programs)"), b);
+    Check3D1->setValue(core::session().zip20Encryption ? 1 : 0);
     Picture1 = new controls::Picture(lockPicture(), b);
     Command1 = new controls::CommandButton(QStringLiteral("&OK"), b);
     Command2 = new controls::CommandButton(QStringLiteral("&Cancel"), b);
@@ -61,6 +63,7 @@ Form2::Form2() {
     setTwipsGeometry(Command1, 3540, 390, 1080, 390);
     setTwipsGeometry(Command2, 3540, 1050, 1080, 390);
     setTwipsGeometry(Label3, 240, 1620, 4320, 300);
+    setTwipsGeometry(Check3D1, 240, 1980, 4320, 300);
 
     selectAllOnFocus(Text1);
     selectAllOnFocus(Text2);
@@ -68,6 +71,8 @@ Form2::Form2() {
             [](const QString& t) { core::session().backupPassword = t; });
     connect(Text2, &QLineEdit::textChanged, this,
             [](const QString& t) { core::session().backupPasswordRepeat = t; });
+    // Clear: AES-256; checked: the old ZIP 2.0 encryption, for unzip programs without AES.
+    connect(Check3D1, &QCheckBox::toggled, this, [](bool on) { core::session().zip20Encryption = on; });
     connect(Command1, &QPushButton::clicked, this, &Form2::okClicked);
     connect(Command2, &QPushButton::clicked, this, &Form2::cancelClicked);
     trimSystemMenu();

@@ -16,6 +16,7 @@ public:
     controls::Label* Label2;             // "Retype password"
     controls::TextBox* Text2;            // the repetition
     controls::Label* Label3;
+    controls::Check3D* Check3D1;         // "Old ZIP 2.0 encryption (for old unzip programs)"
     controls::Picture* Picture1;
     controls::CommandButton* Command1;   // "&OK"
     controls::CommandButton* Command2;   // "&Cancel"

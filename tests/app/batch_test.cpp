@@ -75,6 +75,14 @@ protected:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
+    static Ran sevenZip(const QStringList& args) {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("7zz"), args);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
     QString hostText(const std::string& dos) const { return QString::fromStdString(prefix.host(dos).string()); }
     QStringList members(const std::string& dosArchive) const {
         Ran r = unzip({QStringLiteral("-Z1"), hostText(dosArchive)});
@@ -146,10 +154,17 @@ TEST_F(BatchRun, PasswordComesFromAPrivateFileOnly) {
     r = tolvane({"--backup", "--files", "c:\\docs\\*.txt", "--password-file",
                  hostText("c:\\secret.pw"), "c:\\backup\\locked.zip"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    expectIntact("c:\\backup\\locked.zip", "my pass");
-    EXPECT_EQ(unzip({"-P", "my pass", "-p", hostText("c:\\backup\\locked.zip"), "a.txt"}).out,
+    // AES-256 by default; the old ZIP 2.0 encryption with --zip20-encryption.
+    EXPECT_TRUE(sevenZip({"l", "-slt", "-pnone", hostText("c:\\backup\\locked.zip")}).out.contains("Method = AES-256"));
+    EXPECT_EQ(sevenZip({"e", "-so", "-pmy pass", hostText("c:\\backup\\locked.zip"), "a.txt"}).out,
               QStringLiteral("alpha\n"));
-    EXPECT_NE(unzip({"-tq", "-P", "other", hostText("c:\\backup\\locked.zip")}).status, 0);
+    r = tolvane({"--backup", "--files", "c:\\docs\\*.txt", "--zip20-encryption", "--password-file",
+                 hostText("c:\\secret.pw"), "c:\\backup\\old.zip"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    expectIntact("c:\\backup\\old.zip", "my pass");
+    EXPECT_EQ(unzip({"-P", "my pass", "-p", hostText("c:\\backup\\old.zip"), "a.txt"}).out,
+              QStringLiteral("alpha\n"));
+    EXPECT_NE(unzip({"-tq", "-P", "other", hostText("c:\\backup\\old.zip")}).status, 0);
 
     // The restore with the same file, and with the password on standard input.
     r = tolvane({"--restore", "--password-file", hostText("c:\\secret.pw"),
@@ -205,7 +220,7 @@ TEST_F(BatchRun, AsksThePasswordOnATerminalWithoutEcho) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
     EXPECT_EQ(seen.find("typed pw"), std::string::npos) << "echoed: " << seen;
-    expectIntact("c:\\backup\\typed.zip", "typed pw");
+    EXPECT_EQ(sevenZip({"t", "-ptyped pw", hostText("c:\\backup\\typed.zip")}).status, 0);   // AES-256
 }
 
 TEST_F(BatchRun, DeletesSourcesOnlyAfterAGoodArchive) {
@@ -327,7 +342,7 @@ TEST_F(BatchRun, HelpListsEveryOption) {
     for (const char* option : {"--list", "--files", "--recurse", "--store-paths", "--no-store-paths",
                                "--update", "--delete-after", "--comment", "--compression", "--newer",
                                "--subdirs", "--no-subdirs", "--overwrite", "--password-file",
-                               "--password", "--quiet"})
+                               "--password", "--quiet", "--zip20-encryption"})
         EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
 }
 

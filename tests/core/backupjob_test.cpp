@@ -66,6 +66,9 @@ const SwitchCase kSwitchCases[] = {
          i.updateChecked = true; i.archiveDrive = "a:"; i.multiDiskChecked = true; i.formatChecked = true;
          i.verifyChecked = true; i.recurseChecked = true; i.deleteAfterChecked = true; i.compression = 4; },
      "-u&fvrPmex"},
+    {"old ZIP 2.0 encryption without a password", [](BackupInputs& i) { i.zip20Encryption = true; }, "-"},
+    {"old ZIP 2.0 encryption with a password", [](BackupInputs& i) { i.zip20Encryption = true; i.password = "pw"; i.recurseChecked = true; }, "-rP2"},
+    {"a password alone: AES, no switch", [](BackupInputs& i) { i.password = "pw"; }, "-"},
 };
 
 TEST(BackupSwitchWord, EveryRowOfTheTable) {

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(BothWays, PkzipEngines, ::testing::Values(Engine::Own, 
 
 TEST_P(PkzipEngines, BackupWithPasswordRestoresByteForByteThroughUnzipAndPkunzip) {
     EngineChoice engine(GetParam());
-    DosRun r = runDos("pkzip", "-rP-spass word c:\\bk\\p.zip c:*.*");
+    DosRun r = runDos("pkzip", "-rP2-spass word c:\\bk\\p.zip c:*.*");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("pass word"), std::string::npos);
     EXPECT_NE(r.output.find("sub/deep.txt"), std::string::npos) << "the names being added are shown";
@@ -188,7 +188,7 @@ TEST_P(PkzipEngines, UpdateTakesNewAndNewerFilesOnlyAndKeepsTheRest) {
 
 TEST_P(PkzipEngines, MoveDeletesTheSourcesOnlyAfterATestedArchive) {
     EngineChoice engine(GetParam());
-    DosRun r = runDos("pkzip", "-rPm-ssecret c:\\bk\\m.zip c:sub\\*.*");
+    DosRun r = runDos("pkzip", "-rPm2-ssecret c:\\bk\\m.zip c:sub\\*.*");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("Archive tested OK."), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(src / "sub" / "deep.txt"));
@@ -261,12 +261,12 @@ TEST(PkzipEngineMix, EachUpdatesTheOthersArchive) {
         fs::remove(zip);
         {
             EngineChoice e(first);
-            ASSERT_EQ(runDos("pkzip", "-sk c:\\bk\\mix.zip c:one.txt c:two.txt").code, 0);
+            ASSERT_EQ(runDos("pkzip", "-2-sk c:\\bk\\mix.zip c:one.txt c:two.txt").code, 0);
         }
         {
             EngineChoice e(second);
             writeFile(src / "two.txt", "two, again");
-            DosRun r = runDos("pkzip", "-sk c:\\bk\\mix.zip c:two.txt c:three.txt");
+            DosRun r = runDos("pkzip", "-2-sk c:\\bk\\mix.zip c:two.txt c:three.txt");
             ASSERT_EQ(r.code, 0) << r.output;
         }
         EXPECT_EQ(dosprogs::testArchive(zip.string(), "k", false), 0);

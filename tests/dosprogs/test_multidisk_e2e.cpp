@@ -189,8 +189,16 @@ TEST_F(MultiDisk, WithTerminalTheNextDiskIsAskedForAndTheJoinedSetRestores) {
     fs::path shelf = prefix.driveC() / "shelf";   // where the user puts the full disks
     fs::create_directories(shelf);
 
+    // A volume set is made by Info-ZIP's zip, which has no AES: with a password it is refused
+    // unless the old ZIP 2.0 encryption was chosen ("2"), and nothing is written.
+    DosRun refused = runDos("pkzip", "-&v-spw 1 c:\\floppy\\b.zip c:*.*");
+    EXPECT_EQ(refused.code, 16) << refused.output;
+    EXPECT_NE(refused.output.find("old ZIP 2.0 encryption"), std::string::npos) << refused.output;
+    EXPECT_TRUE(namesIn(fl).empty());
+    EXPECT_TRUE(namesIn(staging).empty());
+
     std::string out;
-    int code = runOnTerminal("pkzip", "-&v-spw 1 c:\\floppy\\b.zip c:*.*",
+    int code = runOnTerminal("pkzip", "-&v2-spw 1 c:\\floppy\\b.zip c:*.*",
                              [&](int) {
                                  // "Changing the disk": the full one's files go to the shelf.
                                  for (auto& e : fs::directory_iterator(fl))

@@ -82,10 +82,14 @@ protected:
         return dosprogs::runTool(c);
     }
 
-    // unzip -t, Python's zipfile and bsdtar all read the archive without a complaint.
-    static void otherReadersAccept(const fs::path& zip, const std::string& password) {
+    // unzip -t, Python's zipfile and bsdtar all read the archive without a complaint (Python's
+    // zipfile knows no AES: `aes` leaves it out).
+    static void otherReadersAccept(const fs::path& zip, const std::string& password, bool aes = false) {
         SCOPED_TRACE(zip.string());
         EXPECT_EQ(dosprogs::testArchive(zip.string(), password, false), 0);
+        const dosprogs::ToolResult tar = tool("bsdtar", {"-tf", zip.string()});
+        EXPECT_TRUE(tar.ok()) << tar.output;
+        if (aes) return;
         const dosprogs::ToolResult py = tool("python3",
                                              {"-c",
                                               "import sys, zipfile\n"
@@ -97,8 +101,6 @@ protected:
                                               zip.string()},
                                              password);
         EXPECT_TRUE(py.ok()) << py.output;
-        const dosprogs::ToolResult tar = tool("bsdtar", {"-tf", zip.string()});
-        EXPECT_TRUE(tar.ok()) << tar.output;
     }
 
     testsupport::TempPrefix prefix;
@@ -126,38 +128,45 @@ std::size_t indexOf(const std::vector<dosprogs::CentralEntry>& es, const std::st
 }  // namespace
 
 TEST_F(ZipfixRepair, APasswordProtectedArchiveCutShortKeepsEveryIntactMember) {
-    ASSERT_EQ(runDos("pkzip", std::string("-rP-s") + kPassword + " c:\\bk\\full.zip c:*.*").code, 0);
-    const std::vector<dosprogs::CentralEntry> all = entries(bk("full.zip"));
-    ASSERT_EQ(all.size(), 242u);
-    ASSERT_TRUE(all[0].flags & kFlagEncrypted);
-    // Cut inside a member's header, behind both special files and at least half of the members.
-    const std::size_t keep = std::max({all.size() / 2, indexOf(all, kUmlaut) + 1, indexOf(all, kDated) + 1});
-    ASSERT_LT(keep, all.size());
-    const std::string whole = readFile(bk("full.zip"));
-    writeFile(bk("cut.zip"), whole.substr(0, all[keep].offset + 20));
-    ::chmod(bk("cut.zip").c_str(), 0640);
+    for (const bool aes : {false, true}) {
+        SCOPED_TRACE(aes ? "AES-256" : "ZIP 2.0");
+        fs::remove_all(prefix.driveC() / "bk");
+        fs::create_directories(prefix.driveC() / "bk");
+        fs::remove(fixed());
+        ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+        ASSERT_EQ(runDos("pkzip", std::string(aes ? "-rP-s" : "-rP2-s") + kPassword + " c:\\bk\\full.zip c:*.*").code, 0);
+        const std::vector<dosprogs::CentralEntry> all = entries(bk("full.zip"));
+        ASSERT_EQ(all.size(), 242u);
+        ASSERT_TRUE(all[0].flags & kFlagEncrypted);
+        // Cut inside a member's header, behind both special files and at least half of the members.
+        const std::size_t keep = std::max({all.size() / 2, indexOf(all, kUmlaut) + 1, indexOf(all, kDated) + 1});
+        ASSERT_LT(keep, all.size());
+        const std::string whole = readFile(bk("full.zip"));
+        writeFile(bk("cut.zip"), whole.substr(0, all[keep].offset + 20));
+        ::chmod(bk("cut.zip").c_str(), 0640);
 
-    const DosRun r = repair("cut.zip");
-    ASSERT_TRUE(fs::exists(fixed())) << r.output;
-    EXPECT_NE(r.output.find("Written: pkfixed.zip"), std::string::npos) << r.output;
-    const std::vector<dosprogs::CentralEntry> got = entries(fixed());
-    ASSERT_EQ(got.size(), keep);
-    for (std::size_t i = 0; i < keep; ++i) expectSameMember(got[i], all[i]);
-    EXPECT_TRUE(got[indexOf(got, kUmlaut)].flags & kFlagUtf8);
-    EXPECT_EQ(fs::status(fixed()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    otherReadersAccept(fixed(), kPassword);
+        const DosRun r = repair("cut.zip");
+        ASSERT_TRUE(fs::exists(fixed())) << r.output;
+        EXPECT_NE(r.output.find("Written: pkfixed.zip"), std::string::npos) << r.output;
+        const std::vector<dosprogs::CentralEntry> got = entries(fixed());
+        ASSERT_EQ(got.size(), keep);
+        for (std::size_t i = 0; i < keep; ++i) expectSameMember(got[i], all[i]);
+        EXPECT_TRUE(got[indexOf(got, kUmlaut)].flags & kFlagUtf8);
+        EXPECT_EQ(fs::status(fixed()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        otherReadersAccept(fixed(), kPassword, aes);
 
-    // Restored, the names, contents and times are the ones that were backed up.
-    fs::create_directories(prefix.driveC() / "bk" / "back");
-    const std::string tail = std::string(" -d -s") + kPassword + " c:\\fix\\pkfixed.zip c:\\bk\\back\\ ";
-    const DosRun u = runDos("pkunzip", tail);
-    ASSERT_EQ(u.code, 0) << u.output;
-    EXPECT_EQ(readFile(prefix.driveC() / "bk" / "back" / kUmlaut), "umlaut content");
-    EXPECT_EQ(readFile(prefix.driveC() / "bk" / "back" / kDated), "dated content");
-    struct stat st {};
-    ASSERT_EQ(::stat((prefix.driveC() / "bk" / "back" / kDated).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, kDatedTime);
+        // Restored, the names, contents and times are the ones that were backed up.
+        fs::create_directories(prefix.driveC() / "bk" / "back");
+        const std::string tail = std::string(" -d -s") + kPassword + " c:\\fix\\pkfixed.zip c:\\bk\\back\\ ";
+        const DosRun u = runDos("pkunzip", tail);
+        ASSERT_EQ(u.code, 0) << u.output;
+        EXPECT_EQ(readFile(prefix.driveC() / "bk" / "back" / kUmlaut), "umlaut content");
+        EXPECT_EQ(readFile(prefix.driveC() / "bk" / "back" / kDated), "dated content");
+        struct stat st {};
+        ASSERT_EQ(::stat((prefix.driveC() / "bk" / "back" / kDated).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, kDatedTime);
+    }
 }
 
 TEST_F(ZipfixRepair, BesideAnIntactDirectoryADamagedMemberIsLeftOutAndTheRestKeepItsAttributes) {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "backup_fixture.h"
+#include "core/settings.h"
 #include "mainwin/backup_panel.h"
 #include "mainwin/backup_targetname.h"
 #include "platform/prefix.h"
@@ -131,6 +132,10 @@ TEST_F(BackupEndToEnd, PasswordEncryptsTheMembers) {
     auto* adv = controls::instance<mainwin::Form4>();
     adv->Command1->click();
     auto* pw = controls::instance<mainwin::Form2>();
+    // The choice of the old encryption: clear by default, below the note.
+    EXPECT_EQ(pw->Check3D1->caption(), "Old ZIP 2.0 encryption (for old unzip programs)");
+    EXPECT_EQ(pw->Check3D1->value(), 0);
+    EXPECT_GT(pw->Check3D1->y(), pw->Label3->y());
     pw->Text1->setText("my pass");
     pw->Text2->setText("my pass");
     pw->Command1->click();
@@ -140,10 +145,25 @@ TEST_F(BackupEndToEnd, PasswordEncryptsTheMembers) {
     EXPECT_EQ(boxes->boxes().back().text, "Clear password?");
     EXPECT_EQ(pw->Text1->text(), "");
     EXPECT_EQ(pw->Text2->text(), "");
-    EXPECT_TRUE(tool("zipinfo", {"-v", QString::fromStdString(archive("PW.ZIP").string())})
-                    .out.contains("encrypted"));
-    EXPECT_EQ(memberText(archive("PW.ZIP"), "secret.txt", "my pass"), "hidden words");
-    EXPECT_NE(memberText(archive("PW.ZIP"), "secret.txt", "wrong"), "hidden words");
+    const QString aes = QString::fromStdString(archive("PW.ZIP").string());
+    EXPECT_TRUE(tool("7zz", {"l", "-slt", "-pnone", aes}).out.contains("Method = AES-256 Store"));
+    EXPECT_EQ(tool("7zz", {"e", "-so", "-pmy pass", aes, "secret.txt"}).out, "hidden words");
+    EXPECT_NE(tool("7zz", {"e", "-so", "-pwrong", aes, "secret.txt"}).out, "hidden words");
+
+    // Checked: today's ZIP 2.0 encryption, which Info-ZIP's unzip reads.
+    f->backupPanel()->Command2->click();
+    adv->Command1->click();
+    pw->Check3D1->click();
+    EXPECT_TRUE(core::session().zip20Encryption);
+    pw->Text1->setText("my pass");
+    pw->Text2->setText("my pass");
+    pw->Command1->click();
+    adv->Command3->click();
+    execute("OLD.ZIP", {plat::IDYES});
+    const QString old = QString::fromStdString(archive("OLD.ZIP").string());
+    EXPECT_TRUE(tool("7zz", {"l", "-slt", "-pnone", old}).out.contains("Method = ZipCrypto Store"));
+    EXPECT_EQ(memberText(archive("OLD.ZIP"), "secret.txt", "my pass"), "hidden words");
+    EXPECT_NE(memberText(archive("OLD.ZIP"), "secret.txt", "wrong"), "hidden words");
 }
 
 TEST_F(BackupEndToEnd, DeleteAfterBackupRemovesOnlyArchivedFiles) {
