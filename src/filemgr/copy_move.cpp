@@ -223,10 +223,6 @@ void DestinationDialog::openFor(Form12* fm, const QString& verb) {
 
 void DestinationDialog::cancelClicked() { hide(); }
 
-void DestinationDialog::closeEvent(QCloseEvent* e) {
-    e->ignore();
-    cancelClicked();
-}
 
 Form14::Form14() : DestinationDialog(QStringLiteral("Copy files"), QStringLiteral("Cancel")) {
     Command1 = addStartButton("Command1", QStringLiteral("&Copy"));
@@ -279,6 +275,7 @@ void Form25::showProgress(std::int64_t done, std::int64_t total) {
 }
 
 void Form25::closeEvent(QCloseEvent* e) {
+    if (refuseClose(e)) return;   // the overwrite question is open
     e->ignore();
     cancelRequested_ = true;
 }
