@@ -166,7 +166,7 @@ void Form12::updateTotals() {
     for (int i = 0; i < n; ++i)
         if (File1->isSelected(i)) {
             total += listed ? File1->fileSize(i)
-                            : std::max<std::int64_t>(0, plat::fileLength(File1->fullPath(i).toStdString()));
+                            : std::max<std::int64_t>(0, plat::fileLength(controls::nameBytes(File1->fullPath(i))));
             ++count;
         }
     selectedCount_ = count;
