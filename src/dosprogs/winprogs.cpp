@@ -68,7 +68,7 @@ int showTextWindow(int argc, char** argv, const fs::path& file, const char* prog
 
 }  // namespace
 
-int startDetached(const std::vector<std::string>& argv) {
+int startDetached(const std::vector<std::string>& argv, int* startedPid) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> av;
     for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
@@ -109,6 +109,7 @@ int startDetached(const std::vector<std::string>& argv) {
         ::waitpid(pid, nullptr, 0);   // it ended at once
         return err;
     }
+    if (startedPid) *startedPid = int(pid);
     return 0;   // started; it is nobody's child to wait for once we end
 }
 

@@ -24,8 +24,8 @@ void tellFailure(const std::string& program, const std::string& text);
 
 // Starts a program that lives on its own (a viewer the user keeps open): in a session of its
 // own, never waited for and never ended by this process. 0 when it started, else the errno of
-// the start that failed.
-int startDetached(const std::vector<std::string>& argv);
+// the start that failed; `pid` (if given) gets its process id.
+int startDetached(const std::vector<std::string>& argv, int* pid = nullptr);
 
 // Viewing never executes: a desktop entry (.desktop), a script ("#!"), a program (ELF, MZ) or
 // any file with an execute bit is shown as text in a window of our own instead of being handed
