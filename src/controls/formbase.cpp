@@ -237,13 +237,20 @@ QWidget* Form::waitingFor() const {
 bool Form::closeRefused() const { return !isEnabled() || waitingFor() != nullptr; }
 
 void Form::bringWaitingForward() {
-    QWidget* w = waitingFor();
-    if (!w || (QApplication::activeWindow() == w && !(w->windowState() & Qt::WindowMinimized))) return;
-    if (w->windowState() & Qt::WindowMinimized)
-        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    w->show();
-    w->raise();
-    w->activateWindow();
+    QWidget* last = waitingFor();
+    if (!last || (QApplication::activeWindow() == last && !(last->windowState() & Qt::WindowMinimized)))
+        return;
+    // Every window between this one and the last comes forward in order, the last on top.
+    std::vector<QWidget*> chain;
+    const Form* f = this;
+    for (int depth = 0; depth < 16 && (f = f->openChild()) && f != this; ++depth) chain.push_back(const_cast<Form*>(f));
+    if (chain.empty() || chain.back() != last) chain.push_back(last);
+    for (QWidget* w : chain) {
+        if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+    }
+    last->activateWindow();
 }
 
 bool Form::refuseClose(QCloseEvent* e) {
