@@ -38,6 +38,8 @@ Form44::Form44(std::function<void()> untickCommentBox) : untick_(std::move(untic
     connect(Text1, &controls::TextBox::focusIn, Text1, &QLineEdit::selectAll);
     connect(Command2, &QPushButton::clicked, this, &Form44::okClicked);
     connect(Command1, &QPushButton::clicked, this, &Form44::cancelClicked);
+    // However it is closed, the dialog goes (the form base enables the main window again).
+    connect(this, &controls::Form::closed, this, &QObject::deleteLater);
 
     controls::trimSystemMenu(this);
     controls::centerWidget(this);
@@ -86,10 +88,5 @@ void Form44::cancelClicked() {
     hide();
 }
 
-// However it is closed, the dialog goes (the form base enables the main window again).
-void Form44::hideEvent(QHideEvent* e) {
-    controls::Form::hideEvent(e);
-    deleteLater();
-}
 
 }  // namespace archtools

@@ -40,9 +40,6 @@ public:
     controls::CommandButton* Command2; // "&OK"
     controls::CommandButton* Command1; // "&Cancel"
 
-protected:
-    void hideEvent(QHideEvent* e) override;
-
 private:
     // Drive and directory lists to the ZIP-comment directory ("Can not find ..." otherwise).
     void startInCommentDir();

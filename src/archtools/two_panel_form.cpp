@@ -80,6 +80,8 @@ TwoPanelForm::TwoPanelForm(const QString& caption, const QString& runCaption) {
     connect(Command4, &QPushButton::clicked, this, &TwoPanelForm::deleteSourceClicked);
     connect(Command2, &QPushButton::clicked, this, &TwoPanelForm::exitClicked);
     connect(this, &controls::Form::activated, this, &TwoPanelForm::refreshFreeSpace);
+    // However it is closed, the dialog goes (once its job's steps are done: a close waits for them).
+    connect(this, &controls::Form::closed, this, &QObject::deleteLater);
 
     controls::trimSystemMenu(this);
     controls::centerWidget(this);
@@ -172,12 +174,6 @@ void TwoPanelForm::exitClicked() {
 
 void TwoPanelForm::reject() { exitClicked(); }
 
-// However it is closed, the dialog goes and the main window re-reads its lists.
-void TwoPanelForm::hideEvent(QHideEvent* e) {
-    controls::Form::hideEvent(e);
-    emit closed();
-    deleteLater();
-}
 
 std::optional<FileStamp> stampOf(const QString& dir, const QString& name) {
     const plat::Resolved r =

@@ -5,8 +5,9 @@
 // "Tran&sfer path ->>>>", a delete button for each side and "Exit". Each dialog adds its run
 // button's steps and what a click in the source list does.
 //
-// The dialog is made anew for each menu command and destroyed once it is closed; `closed` tells
-// the main window to re-read its lists.
+// The dialog is made anew for each menu command and destroyed once it is closed (the form
+// base's closed(), which also tells the main window to re-read its lists). A minimise is no
+// close: the dialog comes straight back with what it holds, and a running job keeps it.
 #include <QString>
 #include <optional>
 
@@ -60,9 +61,6 @@ public:
     QString destinationDir() const;    // the destination directory with its "\"
     QString sourceName() const { return Label2->caption(); }
 
-signals:
-    void closed();
-
 protected:
     TwoPanelForm(const QString& caption, const QString& runCaption);
 
@@ -81,7 +79,6 @@ protected:
     // Text2 in error: the message, then the focus back in Text2.
     void refuseName(const QString& text, int style);
 
-    void hideEvent(QHideEvent* e) override;
     // Closing from the frame: as "Exit".
     void reject() override;
 

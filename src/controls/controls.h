@@ -5,6 +5,7 @@
 #include "drivelist.h"
 #include "filelist.h"
 #include "formbase.h"
+#include "hostnames.h"
 #include "listbox.h"
 #include "look.h"
 #include "menu.h"

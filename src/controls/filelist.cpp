@@ -1,4 +1,5 @@
 #include "filelist.h"
+#include "hostnames.h"
 
 #include <sys/stat.h>
 
@@ -69,12 +70,12 @@ bool FileListBox::refresh() {
 
 QString FileListBox::hostName(int index) const {
     if (index < 0 || index >= int(shown_.size())) return {};
-    return QString::fromStdString(files_[shown_[std::size_t(index)]].host);
+    return nameText(files_[shown_[std::size_t(index)]].host);
 }
 
 QString FileListBox::fullPath(int index) const {
     if (index < 0 || index >= int(shown_.size())) return {};
-    return QString::fromStdString(plat::dosJoin(path_.toStdString(), files_[shown_[std::size_t(index)]].host));
+    return nameText(plat::dosJoin(nameBytes(path_), files_[shown_[std::size_t(index)]].host));
 }
 
 std::int64_t FileListBox::fileSize(int index) const {

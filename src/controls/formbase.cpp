@@ -1,5 +1,7 @@
 #include "formbase.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPointer>
 #include <QKeyEvent>
@@ -27,10 +29,16 @@ void centerWidget(QWidget* w) {
 
 namespace {
 
+// Set while a frame is changed: the hide that comes with it is no close.
+bool g_reframing = false;
+
 void setFlagsKeepingVisible(QWidget* w, Qt::WindowFlags flags) {
     const bool visible = w->isVisible();
+    const bool outer = g_reframing;
+    g_reframing = true;
     w->setWindowFlags(flags);
     if (visible) w->show();   // changing the flags hides a window
+    g_reframing = outer;
 }
 
 }  // namespace
@@ -101,7 +109,10 @@ Form::Form(QWidget* parent) : QDialog(parent, Qt::Window) {
     resize(320, 240);   // 4800 x 3600 twips until the window sets its own size
 }
 
-Form::~Form() { releaseOpener(); }
+Form::~Form() {
+    // Destroyed while open (unloaded): the opener waits no longer.
+    releaseOpener();
+}
 
 QMenuBar* Form::menuBar() {
     if (!menuBar_) {
@@ -163,25 +174,95 @@ void Form::restoreNormal() {
 }
 
 bool Form::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        // A click or a key (F2 among them) on the greyed window: what it waits for comes
+        // forward, a minimised one restored.
+        if (!isEnabled() && waitingFor()) QTimer::singleShot(0, this, [this] { bringWaitingForward(); });
+        break;
+    default:
+        break;
+    }
     const bool handled = QDialog::event(e);
-    if (e->type() == QEvent::WindowActivate) emit activated();
+    if (e->type() == QEvent::WindowActivate) {
+        // The greyed window found by the desktop: what it waits for comes to the front. A window
+        // the user minimised stays down until asked for (the desktop also activates the opener
+        // on its own once a window goes down).
+        if (QWidget* w = waitingFor(); w && !(w->windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] { bringWaitingForward(); });
+        emit activated();
+    }
     return handled;
 }
 
 void Form::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
-    if (windowFlags() & Qt::WindowMinimizeButtonHint) return;
-    // Some desktops minimise any window from its title bar, whatever the window asks for.
+    if ((windowFlags() & Qt::WindowMinimizeButtonHint) && !waitingFor()) return;
+    // Some desktops minimise any window from its title bar, whatever the window asks for, and a
+    // window waiting for another would take that one out of sight with it.
     QTimer::singleShot(0, this, [this] {
-        if (isMinimized()) restoreNormal();
+        if (!isMinimized()) return;
+        restoreNormal();
+        bringWaitingForward();
     });
 }
 
-void Form::hideEvent(QHideEvent* e) {
-    QDialog::hideEvent(e);
-    // A spontaneous hide is the desktop minimising the window; the form is still open.
-    if (!e->spontaneous()) releaseOpener();
+void Form::setVisible(bool visible) {
+    const bool closing = !visible && isVisible() && !g_reframing;
+    QDialog::setVisible(visible);
+    if (!closing) return;
+    releaseOpener();
+    emit closed();
+}
+
+Form* Form::openChild() const {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* f = qobject_cast<Form*>(w);
+        if (f && f != this && f->opener_ == this && f->isVisible()) return f;
+    }
+    return nullptr;
+}
+
+QWidget* Form::waitingFor() const {
+    QWidget* last = nullptr;
+    const Form* f = this;
+    for (int depth = 0; depth < 16 && (f = f->openChild()) && f != this; ++depth) last = const_cast<Form*>(f);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->isVisible() && !isAncestorOf(modal)) last = modal;
+    return last;
+}
+
+bool Form::closeRefused() const { return !isEnabled() || waitingFor() != nullptr; }
+
+void Form::bringWaitingForward() {
+    QWidget* last = waitingFor();
+    if (!last || (QApplication::activeWindow() == last && !(last->windowState() & Qt::WindowMinimized)))
+        return;
+    // Every window between this one and the last comes forward in order, the last on top.
+    std::vector<QWidget*> chain;
+    const Form* f = this;
+    for (int depth = 0; depth < 16 && (f = f->openChild()) && f != this; ++depth) chain.push_back(const_cast<Form*>(f));
+    if (chain.empty() || chain.back() != last) chain.push_back(last);
+    for (QWidget* w : chain) {
+        if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+    }
+    last->activateWindow();
+}
+
+bool Form::refuseClose(QCloseEvent* e) {
+    if (!closeRefused()) return false;
+    e->ignore();
+    bringWaitingForward();
+    return true;
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    if (refuseClose(e)) return;
+    QDialog::closeEvent(e);
 }
 
 void Form::keyPressEvent(QKeyEvent* e) {
@@ -201,6 +282,8 @@ void Form::releaseOpener() {
     if (!opener_) return;
     QWidget* o = opener_;
     opener_ = nullptr;
+    // Another form the opener opened is still open: the opener keeps waiting for that one.
+    if (auto* of = qobject_cast<Form*>(o); of && of->openChild()) return;
     o->setEnabled(true);
     if (o->isVisible()) {
         o->raise();

@@ -7,14 +7,23 @@
 // - Sizes in twips, 15 twips to the pixel: setTwipsSize(7785, 7080). The size is the form's
 //   own area (menu bar included, the desktop's frame not counted).
 // - Controls go into body(): the area below the menu bar (the whole form when there is none).
-// - showFrom(opener) disables the opener while the form is shown; however the form is
-//   closed (its buttons hiding it, the window frame, Esc on a cancel button) the opener is
-//   enabled again, activated and given the focus.
+// - The lifecycle, once for every window. A form is closed only by its own exit routine (which
+//   hides it) or by a close request that it accepts (the window frame, Esc on a cancel button);
+//   a hide by the desktop (a minimise) is never a close. closed() tells of each close.
+// - showFrom(opener) disables the opener while the form is open; once the form is closed the
+//   opener is enabled again (unless another form it opened is still open), activated and given
+//   the focus. The main window is therefore never enabled while a window that disabled it is
+//   still open.
+// - A close request is refused while the form waits for another window: while it is disabled
+//   (a form it opened is open) or a modal window is over it. The waiting window is brought to
+//   the front instead, and so it is whenever the disabled form is activated: a click on the
+//   greyed main window finds its open child, even a minimised one.
 // - showModal() for the dialogs that block by themselves.
 // - setFrame() gives the window exactly the frame it is allowed: most dialogs only move and
 //   close (trimSystemMenu); the main window also minimises; the start-up picture has no frame.
-//   A window that may not be minimised and is minimised by the desktop anyway comes straight
-//   back, so it never leaves its disabled opener behind with nothing to answer.
+//   A window that may not be minimised, or that waits for another window, and is minimised by
+//   the desktop anyway comes straight back with its contents, so it never leaves a disabled
+//   opener behind with nothing to answer, and no hidden window holds the keyboard.
 // - activated() each time the form becomes the active window.
 #include <QDialog>
 #include <QPointer>
@@ -50,6 +59,7 @@ enum class Frame {
 void setFrame(QWidget* w, Frame frame);
 
 // Leaves the window only moving and closing: setFrame(w, Frame::Close).
+// (Changing a frame re-creates the window; that hide and show is no close.)
 void trimSystemMenu(QWidget* w);
 
 // Takes the close button away as well (a window left only through its own button).
@@ -97,14 +107,34 @@ public:
     bool isMinimized() const { return windowState() & Qt::WindowMinimized; }
     void restoreNormal();
 
+    // The open form this one waits for (one it opened with showFrom), or nullptr.
+    Form* openChild() const;
+    // The window this form waits for, followed down to the last one (an open child of an open
+    // child, a modal window over them), or nullptr when it waits for none.
+    QWidget* waitingFor() const;
+    // Whether a close request would be refused now.
+    bool closeRefused() const;
+    // Brings the window this form waits for to the front, restored if minimised.
+    void bringWaitingForward();
+
+    void setVisible(bool visible) override;
+
 signals:
     // The form became the active window.
     void activated();
+    // The form was closed: hidden by its own routine or by an accepted close request (a
+    // minimise is no close).
+    void closed();
 
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
+    // The one rule for close requests: refused (the waiting window brought forward) while the
+    // form waits for another window, else as the dialog's reject(). A window that overrides it
+    // starts with refuseClose(e).
+    void closeEvent(QCloseEvent* e) override;
+    // Refuses the close request when closeRefused(); true when it did.
+    bool refuseClose(QCloseEvent* e);
     // Esc presses the form's cancel button, if it has one; nothing else closes the form by key.
     void keyPressEvent(QKeyEvent* e) override;
 

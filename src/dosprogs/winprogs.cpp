@@ -1,5 +1,7 @@
 #include "winprogs.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -65,6 +67,51 @@ int showTextWindow(int argc, char** argv, const fs::path& file, const char* prog
 }
 
 }  // namespace
+
+int startDetached(const std::vector<std::string>& argv, int* startedPid) {
+    if (argv.empty()) return EINVAL;
+    std::vector<char*> av;
+    for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    // A pipe closed on exec tells whether the program started: an errno comes through it only
+    // when the exec failed.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return err;
+    }
+    if (pid == 0) {
+        // Its own session: no terminal, out of our process group, our signals at their defaults.
+        ::setsid();
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0) ::dup2(null, 0);
+        ::execvp(av[0], av.data());
+        const int err = errno;
+        ssize_t ignored = ::write(report[1], &err, sizeof err);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do n = ::read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == ssize_t(sizeof err)) {
+        ::waitpid(pid, nullptr, 0);   // it ended at once
+        return err;
+    }
+    if (startedPid) *startedPid = int(pid);
+    return 0;   // started; it is nobody's child to wait for once we end
+}
 
 bool mustShowAsText(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -144,17 +191,11 @@ int runOpener(int argc, char** argv, const char* programName) {
         return 1;
     }
     if (mustShowAsText(hp.path)) return showTextWindow(argc, argv, hp.path, programName);
-    ToolCall c;
-    c.program = "xdg-open";
-    c.args = {hp.path.string()};
-    c.timeoutSeconds = 60;
-    ToolResult r = runTool(c);
-    if (!r.started) {
-        tellFailure(programName, "Cannot start xdg-open: " + std::string(std::strerror(r.startErrno)));
-        return 1;
-    }
-    if (!r.ok()) {
-        tellFailure(programName, "No program could open " + file + ".");
+    // The viewer lives as long as the user keeps it: started in a session of its own, never
+    // waited for, never ended by us; only a start that failed is told.
+    const int err = startDetached({"xdg-open", hp.path.string()});
+    if (err != 0) {
+        tellFailure(programName, "Cannot start xdg-open: " + std::string(std::strerror(err)));
         return 1;
     }
     return 0;

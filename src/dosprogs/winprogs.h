@@ -22,6 +22,11 @@ std::vector<std::string> terminalCommand(const std::string& shell);
 // Tells the user about a failure: stderr, plus a message box when a display is there.
 void tellFailure(const std::string& program, const std::string& text);
 
+// Starts a program that lives on its own (a viewer the user keeps open): in a session of its
+// own, never waited for and never ended by this process. 0 when it started, else the errno of
+// the start that failed; `pid` (if given) gets its process id.
+int startDetached(const std::vector<std::string>& argv, int* pid = nullptr);
+
 // Viewing never executes: a desktop entry (.desktop), a script ("#!"), a program (ELF, MZ) or
 // any file with an execute bit is shown as text in a window of our own instead of being handed
 // to xdg-open (which would start a desktop entry or a script).

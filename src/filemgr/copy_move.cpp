@@ -28,14 +28,15 @@ QString countLine(const QString& verb, int count) {
 struct RunKind {
     bool move;
     const char* sameDirectory;
+    const char* verb;       // "copied", "moved"
     const char* one;        // " file has been copied to"
     const char* many;
     const char* oneTitle;   // "File is copied:"
     const char* manyTitle;
 };
-constexpr RunKind kCopy{false, "You can not copy to the same directory!", " file has been copied to",
+constexpr RunKind kCopy{false, "You can not copy to the same directory!", "copied", " file has been copied to",
                         " files have been copied to", "File is copied:", "Files are copied:"};
-constexpr RunKind kMove{true, "You can not move to the same directory!", " file has been moved to",
+constexpr RunKind kMove{true, "You can not move to the same directory!", "moved", " file has been moved to",
                         " files have been moved to", "File is moved:", "Files are moved:"};
 
 QString lines(std::initializer_list<QString> parts) {
@@ -76,6 +77,24 @@ void showFileFailed(const RunKind& kind, bool renamed, const QString& source) {
                      48);
 }
 
+// A second source with the DOS name of a file this run has just put there (X.TXT after x.txt):
+// it stays where it is, and is named.
+void showTwinSkipped(const RunKind& kind, const QString& source, const QString& target) {
+    const QString verb = QString::fromLatin1(kind.verb);
+    plat::MsgBox(source + QStringLiteral(" was not ") + verb + QStringLiteral(": ") + target +
+                     QStringLiteral(" has just been ") + verb +
+                     QStringLiteral(" there from a file of the same name."),
+                 48);
+}
+
+// One selected file is already in the destination under another name (a hard link): it is left
+// as it is, and the others go on.
+void showSameFileSkipped(const RunKind& kind, const QString& source, const QString& target) {
+    plat::MsgBox(source + QStringLiteral(" was not ") + QString::fromLatin1(kind.verb) +
+                     QStringLiteral(": it is the same file as ") + target + QStringLiteral("."),
+                 64);
+}
+
 // The host names of the selected entries, in list order.
 std::vector<QString> selectedNames(Form12* fm) {
     std::vector<QString> names;
@@ -84,7 +103,8 @@ std::vector<QString> selectedNames(Form12* fm) {
     return names;
 }
 
-enum class RunEnd { Finished, Ended, NotStarted };
+// Stopped: ended by a file's own message (a write-protected destination), no run message after.
+enum class RunEnd { Finished, Ended, Stopped, NotStarted };
 
 // One copy or move run from the file manager's directory into the dialog's; returns the count.
 RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* count) {
@@ -92,14 +112,15 @@ RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* coun
     const QString dest = d->Label3->caption();
     plat::TransferRun run;
     const std::vector<QString> names = selectedNames(fm);
-    if (run.open(source.toStdString(), dest.toStdString()) != plat::DosError::None) {
+    if (run.open(controls::nameBytes(source), controls::nameBytes(dest)) != plat::DosError::None) {
         showRunEnded(kind, 0);
         return RunEnd::Ended;
     }
-    // One directory or one file under two spellings: nothing is touched.
-    bool same = run.sameDirectory();
-    for (const QString& n : names) same = same || run.targetIsSameFile(n.toStdString());
-    if (same) {
+    // One directory, or every file already there under another spelling: nothing is touched.
+    // Where only some are, only those are left as they are.
+    bool allSame = !names.empty();
+    for (const QString& n : names) allSame = allSame && run.targetIsSameFile(controls::nameBytes(n));
+    if (run.sameDirectory() || allSame) {
         plat::MsgBox(QString::fromLatin1(kind.sameDirectory), 64);
         return RunEnd::NotStarted;
     }
@@ -121,7 +142,7 @@ RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* coun
         p->Label1->setCaption(source + n);
         p->Label2->setCaption(dest + n);
         p->showProgress(0, 1);
-        const std::string name = n.toStdString();
+        const std::string name = controls::nameBytes(n);
         const plat::FileResult r =
             kind.move ? run.move(name, progress, askOverwrite) : run.copy(name, progress, askOverwrite);
         if (r.outcome != plat::Outcome::Done && r.outcome != plat::Outcome::SourceKept)
@@ -140,13 +161,27 @@ RunEnd transfer(const RunKind& kind, DestinationDialog* d, Form12* fm, int* coun
             showFileFailed(kind, renames, source + n);
             break;
         case plat::Outcome::RunEnded:
-            end = RunEnd::Ended;
+            // A write-protected destination has its own message; the others end the run with
+            // the count so far.
+            if (r.error == plat::DosError::WriteProtected) {
+                showFileFailed(kind, renames, source + n);
+                end = RunEnd::Stopped;
+            } else {
+                end = RunEnd::Ended;
+            }
+            break;
+        case plat::Outcome::WrittenThisRun:
+            showTwinSkipped(kind, source + n,
+                            dest + controls::nameText(run.existingTarget(name).value_or(name)));
+            break;
+        case plat::Outcome::SameFile:
+            showSameFileSkipped(kind, source + n,
+                                dest + controls::nameText(run.existingTarget(name).value_or(name)));
             break;
         case plat::Outcome::Declined:
-        case plat::Outcome::SameFile:
             break;
         }
-        if (end == RunEnd::Ended || p->cancelRequested()) break;
+        if (end != RunEnd::Finished || p->cancelRequested()) break;
     }
     p->Panel3D1->setFloodPercent(0);
     p->hide();   // the destination dialog is enabled again
@@ -223,10 +258,6 @@ void DestinationDialog::openFor(Form12* fm, const QString& verb) {
 
 void DestinationDialog::cancelClicked() { hide(); }
 
-void DestinationDialog::closeEvent(QCloseEvent* e) {
-    e->ignore();
-    cancelClicked();
-}
 
 Form14::Form14() : DestinationDialog(QStringLiteral("Copy files"), QStringLiteral("Cancel")) {
     Command1 = addStartButton("Command1", QStringLiteral("&Copy"));
@@ -279,6 +310,7 @@ void Form25::showProgress(std::int64_t done, std::int64_t total) {
 }
 
 void Form25::closeEvent(QCloseEvent* e) {
+    if (refuseClose(e)) return;   // the overwrite question is open
     e->ignore();
     cancelRequested_ = true;
 }

@@ -36,7 +36,6 @@ protected:
     DestinationDialog(const QString& caption, const QString& cancelCaption);
     controls::CommandButton* addStartButton(const char* name, const QString& caption);
     void reject() override { cancelClicked(); }
-    void closeEvent(QCloseEvent* e) override;
     Form12* fm_ = nullptr;
 
 private:

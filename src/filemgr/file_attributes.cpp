@@ -46,12 +46,13 @@ bool Attrib::load(const QString& dosPath) {
     path_ = dosPath;
     Label1->setCaption(dosPath);
     Attr word = Attr::None;
-    if (const plat::DosError e = plat::getAttributes(dosPath.toStdString(), &word); e != plat::DosError::None) {
+    if (const plat::DosError e = plat::getAttributes(controls::nameBytes(dosPath), &word); e != plat::DosError::None) {
         plat::MsgBox(QStringLiteral("Could not read the attributes of ") + dosPath + QStringLiteral(": ") +
                          AttributeFailureText(e) + QStringLiteral("."),
                      48);
         return false;
     }
+    file_ = plat::fileIdentityOf(controls::nameBytes(dosPath));
     aread->setValue(plat::has(word, Attr::ReadOnly));
     ahidden->setValue(plat::has(word, Attr::Hidden));
     asystem->setValue(plat::has(word, Attr::System));
@@ -76,7 +77,7 @@ void Attrib::setNewClicked() {
                      36, core::G().programTitle) != plat::IDYES)
         return;
     // The path names the file as stored: no upper-casing that could reach its twin.
-    if (const plat::DosError e = plat::setAttributes(path_.toStdString(), chosen()); e != plat::DosError::None) {
+    if (const plat::DosError e = plat::setAttributes(controls::nameBytes(path_), chosen(), file_); e != plat::DosError::None) {
         plat::MsgBox(QStringLiteral("Could not set the attributes of ") + path_ + QStringLiteral(": ") +
                          AttributeFailureText(e) + QStringLiteral("."),
                      48);

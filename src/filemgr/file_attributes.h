@@ -5,7 +5,9 @@
 // Each attribute is read by its own bit, so a directory (16) or any other bit never shows as
 // something it is not; the file is named as the disk stores it, so that of two names that
 // differ only in case the one chosen is changed. A change the disk refuses is named with its
-// reason and the dialog stays open.
+// reason and the dialog stays open; a change is whole or not at all. "S&et new" works on the file
+// the dialog was opened for (by identity): deleted meanwhile, it is "no longer there", and a case
+// twin of it is never changed instead.
 #include "controls/controls.h"
 #include "platform/fileops.h"
 
@@ -35,6 +37,7 @@ public:
 
 private:
     QString path_;
+    std::optional<plat::FileIdentity> file_;
 };
 
 // Ctrl+A in the file manager: the attributes of the file list's current file in `dir`; with no

@@ -166,7 +166,7 @@ void Form12::updateTotals() {
     for (int i = 0; i < n; ++i)
         if (File1->isSelected(i)) {
             total += listed ? File1->fileSize(i)
-                            : std::max<std::int64_t>(0, plat::fileLength(File1->fullPath(i).toStdString()));
+                            : std::max<std::int64_t>(0, plat::fileLength(controls::nameBytes(File1->fullPath(i))));
             ++count;
         }
     selectedCount_ = count;
@@ -238,19 +238,10 @@ void Form12::exitFileManager() {
     if (exiting_) return;
     exiting_ = true;
     if (host_) host_->refreshPanelLists();
-    hide();   // enables the main window and gives it the focus
-    if (host_) {
-        host_->mainWindow()->setEnabled(true);
-        host_->mainWindow()->activateWindow();
-    }
+    hide();   // the form base enables the main window and gives it the focus
     Text1->setText(QStringLiteral("*.*"));
     if (host_) host_->resetSelectionCounter();
     exiting_ = false;
-}
-
-void Form12::closeEvent(QCloseEvent* e) {
-    e->ignore();
-    exitFileManager();
 }
 
 }  // namespace filemgr

@@ -91,7 +91,7 @@ public:
     void exitFileManager();     // "&Exit FileManager", F12, Esc, the window frame
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    // The window frame (once the form base lets the close through): the exit steps.
     void reject() override { exitFileManager(); }
 
 private:
@@ -106,16 +106,18 @@ private:
     bool exiting_ = false;
 };
 
-// "+" and "-" of the file manager.
+// "+" and "-" of the file manager; their "&OK" is the default button (Enter in the field).
 class FileManagerSelect : public controls::SelectFilesForm {
     Q_OBJECT
 public:
-    FileManagerSelect() : SelectFilesForm(QStringLiteral("Select files"), true) {}
+    FileManagerSelect() : SelectFilesForm(QStringLiteral("Select files"), true) { Command1->setDefault(true); }
 };
 class FileManagerUnselect : public controls::SelectFilesForm {
     Q_OBJECT
 public:
-    FileManagerUnselect() : SelectFilesForm(QStringLiteral("Unselect files"), false) {}
+    FileManagerUnselect() : SelectFilesForm(QStringLiteral("Unselect files"), false) {
+        Command1->setDefault(true);
+    }
 };
 
 }  // namespace filemgr

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
+#include "core/state.h"
 #include "platform/dospath.h"
 #include "filemgr/placement.h"
 #include "platform/msgbox.h"
@@ -20,9 +21,14 @@ bool noCriteria(const QString& text) {
     return t.remove(QLatin1Char(';')).trimmed().isEmpty();
 }
 
-QString unreadableText(int n) {
-    if (n == 1) return QStringLiteral("1 directory could not be read; it was left out of the search.");
-    return QString::number(n) + QStringLiteral(" directories could not be read; they were left out of the search.");
+// The count, then the first of them by name ("..." when there are more).
+QString unreadableText(int n, const std::vector<std::string>& named) {
+    QString text = n == 1 ? QStringLiteral("1 directory could not be read; it was left out of the search.")
+                          : QString::number(n) +
+                                QStringLiteral(" directories could not be read; they were left out of the search.");
+    for (const std::string& d : named) text += core::G().lineBreak + QString::fromStdString(d);
+    if (std::size_t(n) > named.size()) text += core::G().lineBreak + QStringLiteral("...");
+    return text;
 }
 
 }  // namespace
@@ -69,6 +75,7 @@ void Form43::buildControls() {
     connect(cmdSearch, &QPushButton::clicked, this, &Form43::searchClicked);
     connect(cmdExit, &QPushButton::clicked, this, &Form43::exitClicked);
     dirList->installEventFilter(this);
+    connect(this, &controls::Form::closed, this, &Form43::clearResults);
 }
 
 bool Form43::eventFilter(QObject* watched, QEvent* e) {
@@ -138,7 +145,9 @@ void Form43::searchClicked() {
 
 void Form43::setSearchingLook(bool on) {
     searching_ = on;
+    // Nothing changes the lists while the search runs: they name where it searches.
     dirList->setEnabled(!on);
+    drvList->setEnabled(!on);
     Label3->setVisible(on);
     cmdExit->setCaption(on ? QStringLiteral("&Cancel") : QStringLiteral("&Exit"));
     if (!on) Label4->setCaption(QString());
@@ -183,9 +192,11 @@ void Form43::runSearch(const QString& start) {
             sinceYield.restart();
         }
     }
+    // The count is up to date before any box about the end of the search.
+    showCount();
     if (step == plat::TreeSearch::Step::NotReady)
         plat::MsgBox(QString::fromStdString(plat::dosErrorText(plat::DosError::NotReady)), 0);
-    if (walk.unreadable() > 0) plat::MsgBox(unreadableText(walk.unreadable()), 48);
+    if (walk.unreadable() > 0) plat::MsgBox(unreadableText(walk.unreadable(), walk.unreadableNames()), 48);
 }
 
 void Form43::exitClicked() {
@@ -197,6 +208,7 @@ void Form43::exitClicked() {
 }
 
 void Form43::closeEvent(QCloseEvent* e) {
+    if (refuseClose(e)) return;
     if (searching_) {
         // The frame's close during a search: cancel it, and close once it has ended.
         continue_ = false;
@@ -207,10 +219,9 @@ void Form43::closeEvent(QCloseEvent* e) {
     controls::Form::closeEvent(e);
 }
 
-void Form43::hideEvent(QHideEvent* e) {
+void Form43::clearResults() {
     lstFoundFiles->clear();
     Frame3D2->setCaption(QStringLiteral("Files found: 0"));
-    controls::Form::hideEvent(e);
 }
 
 }  // namespace filemgr

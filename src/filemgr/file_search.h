@@ -2,7 +2,8 @@
 // "FileSearch" (Form43): every file matching a pattern in a directory and all directories
 // below it, listed by full path. Opened as a modal dialog by the file manager ("File&Search",
 // F2) and by the main window (Ctrl+S), each first setting its drive and directory lists. The
-// dialog stays loaded and keeps its lists; closing it empties the result list.
+// dialog stays loaded and keeps its lists; closing it empties the result list (a minimise is
+// no close: the dialog comes back with its results, and a search goes on meanwhile).
 //
 // The walk is the platform's (plat::TreeSearch): a directory's files come after those of its
 // subdirectories, the last subdirectory first; linked directories are not entered. Directories
@@ -46,10 +47,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
 
 private:
     void buildControls();
+    void clearResults();
     void runSearch(const QString& start);
     void setSearchingLook(bool on);
     void showCount();

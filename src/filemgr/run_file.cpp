@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "controls/hostnames.h"
 #include "core/jobs.h"
 #include "filemgr/viewers.h"
 #include "platform/dospath.h"
@@ -42,7 +43,7 @@ bool pifOpensTerminal() {
 }  // namespace
 
 void RunExtractedFile(const QString& dosPath) {
-    const plat::Resolved r = plat::DosWorld::instance().resolve(dosPath.toStdString());
+    const plat::Resolved r = plat::DosWorld::instance().resolve(controls::nameBytes(dosPath));
     const QString name = dosPath.mid(dosPath.lastIndexOf(QLatin1Char('\\')) + 1);
     const ProgramKind kind = r.ok() ? ClassifyProgram(r.host.string()) : ProgramKind::NotAProgram;
     if (kind == ProgramKind::DosOrWindows) {

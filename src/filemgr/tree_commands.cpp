@@ -66,7 +66,7 @@ void Form15::okClicked() {
     for (int i = 0; i < fm_->File1->listCount(); ++i) {
         if (!fm_->File1->isSelected(i)) continue;
         const QString path = dir + fm_->File1->hostName(i);
-        if (plat::deleteFile(path.toStdString()) != plat::DosError::None)
+        if (plat::deleteFile(controls::nameBytes(path)) != plat::DosError::None)
             plat::MsgBox(QStringLiteral("Could not delete ") + path + core::G().lineBreak +
                              QStringLiteral("File may be read-only"),
                          48);
@@ -165,7 +165,7 @@ void Form22::okClicked() {
     const QString to = core::WithBackslash(fm_->Dir1->path()) + name;
     // A failed rename keeps the dialog open for a corrected name; nothing is ever replaced.
     if (!IsLegalNameOrPath(name) ||
-        plat::renameEntry(Label1->caption().toStdString(), to.toStdString()) != plat::DosError::None) {
+        plat::renameEntry(controls::nameBytes(Label1->caption()), controls::nameBytes(to)) != plat::DosError::None) {
         plat::MsgBox(QStringLiteral("Illegal filename."), 64);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "controls/hostnames.h"
 #include "platform/cmdline.h"
 
 namespace filemgr {
@@ -87,7 +88,7 @@ QString WithTrailingDot(const QString& name) {
 }
 
 QString ProgramCommandLine(const QString& dosPath) {
-    return QString::fromStdString(plat::quoteCrtArgument(dosPath.toStdString()));
+    return QString::fromStdString(plat::quoteCrtArgument(controls::nameBytes(dosPath)));
 }
 
 QString ViewerCommandLine(const QString& program, const QString& dosPath) {

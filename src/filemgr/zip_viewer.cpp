@@ -43,7 +43,9 @@ bool ViewZipFile(const ViewZipRequest& request) {
 
     const std::optional<archtools::MemberList> list = archtools::readMemberList(core::kListFile);
     if (!list) {
-        plat::MsgBox(request.archiveName + QStringLiteral(" does not exist."), 48);
+        // After the table's message (a damaged or non-ZIP archive) nothing more is said: the
+        // archive is there.
+        if (r.code == 0) plat::MsgBox(request.archiveName + QStringLiteral(" does not exist."), 48);
         return false;
     }
     controls::instance<Form24>()->fill(request, list->shown);

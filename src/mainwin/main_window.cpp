@@ -248,6 +248,9 @@ void Form1::shutDown() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+    // While the main window waits for a window it opened (it is disabled then), its frame does
+    // not end the program: that window comes forward.
+    if (!shutDown_ && refuseClose(e)) return;
     // Closing while a DOS job runs would end the wait under the job and delete its list files:
     // the user is told to wait instead, as every other action is.
     if (core::JobBusy() && !shutDown_) {

@@ -102,14 +102,6 @@ Attr hostAttributes(const fs::path& host, const struct stat& st) {
 
 DosError missingError(const Resolved& r) { return r.error; }
 
-DosError setOwnerWrite(const fs::path& host, const struct stat& st, bool writable) {
-    mode_t mode = st.st_mode & 07777;
-    mode_t want = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-    if (want == mode) return DosError::None;
-    if (::chmod(host.c_str(), want) != 0) return dosErrorFromErrno(errno);
-    return DosError::None;
-}
-
 DosError setXattrBits(const fs::path& host, std::uint8_t bits) {
     char text[16];
     int len = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
@@ -132,11 +124,52 @@ DosError getAttributes(std::string_view dosPath, Attr* out) {
     return DosError::None;
 }
 
-DosError setAttributes(std::string_view dosPath, Attr attrs) {
+std::optional<FileIdentity> fileIdentityOf(std::string_view dosPath) {
+    Resolved r = resolvePath(dosPath);
+    struct stat st;
+    if (!r.ok() || ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+namespace {
+
+constexpr const char* kWriteBitsXattr = "user.tolvane.writebits";
+
+// The raw value of an extended attribute, or nothing when there is none.
+std::optional<std::string> rawXattr(const char* host, const char* name) {
+    char buf[256];
+    const ssize_t n = ::getxattr(host, name, buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    return std::string(buf, std::size_t(n));
+}
+
+void restoreXattr(const char* host, const char* name, const std::optional<std::string>& value) {
+    if (value) ::setxattr(host, name, value->data(), value->size(), 0);
+    else ::removexattr(host, name);
+}
+
+// The write bits that setting read-only took, as noted then; the owner's alone when none were.
+mode_t takenWriteBits(const char* host) {
+    const std::optional<std::string> v = rawXattr(host, kWriteBitsXattr);
+    if (!v || v->empty() || v->size() > 4) return S_IWUSR;
+    mode_t bits = 0;
+    for (char c : *v) {
+        if (c < '0' || c > '7') return S_IWUSR;
+        bits = mode_t(bits * 8 + mode_t(c - '0'));
+    }
+    bits &= 0222;
+    return bits ? bits : S_IWUSR;
+}
+
+}  // namespace
+
+DosError setAttributes(std::string_view dosPath, Attr attrs, const std::optional<FileIdentity>& onlyFile) {
     Resolved r = resolvePath(dosPath);
     if (!r.ok()) return missingError(r);
     struct stat st;
     if (::stat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (onlyFile && !(*onlyFile == FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}))
+        return DosError::FileNotFound;
     const std::uint8_t want = std::uint8_t(attrs) & 0x27;
 
     std::uint32_t fat = 0;
@@ -147,18 +180,41 @@ DosError setAttributes(std::string_view dosPath, Attr attrs) {
         return err ? dosErrorFromErrno(err) : DosError::None;
     }
 
-    const bool readOnly = want & 0x01;
-    // The owner needs write permission to change the extended attribute: lift the read-only
-    // state first, set it last.
-    if (!readOnly)
-        if (DosError e = setOwnerWrite(r.host, st, true); e != DosError::None) return e;
-    if (xattrBits(r.host) != (want & kKeptInXattr))
-        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) {
-            ::chmod(r.host.c_str(), st.st_mode & 07777);   // a refused change leaves the file as it was
-            return e;
-        }
-    if (readOnly)
-        if (DosError e = setOwnerWrite(r.host, st, false); e != DosError::None) return e;
+    const char* host = r.host.c_str();
+    const mode_t mode = st.st_mode & 07777;
+    const bool isReadOnly = !(mode & S_IWUSR);
+    const bool wantReadOnly = want & 0x01;
+    const bool xattrChange = xattrBits(r.host) != (want & kKeptInXattr);
+    const std::optional<std::string> oldDosAttrib = rawXattr(host, kDosAttribXattr);
+    const std::optional<std::string> oldWriteBits = rawXattr(host, kWriteBitsXattr);
+    // Everything back as it was: a refused step leaves no part of the change behind.
+    auto undo = [&](DosError e) {
+        if (xattrChange) restoreXattr(host, kDosAttribXattr, oldDosAttrib);
+        restoreXattr(host, kWriteBitsXattr, oldWriteBits);
+        ::chmod(host, mode);
+        return e;
+    };
+
+    // The extended attribute needs the write permission: lifted for the change if need be.
+    if (xattrChange && isReadOnly && ::chmod(host, mode | S_IWUSR) != 0) return dosErrorFromErrno(errno);
+    if (xattrChange)
+        if (DosError e = setXattrBits(r.host, want & kKeptInXattr); e != DosError::None) return undo(e);
+
+    mode_t final = mode;
+    if (wantReadOnly && !isReadOnly) {
+        // Take every write bit, and note which; where that cannot be noted, only the owner's.
+        mode_t taken = mode & 0222;
+        char text[8];
+        const int len = std::snprintf(text, sizeof text, "%o", unsigned(taken));
+        if (taken != S_IWUSR && ::setxattr(host, kWriteBitsXattr, text, std::size_t(len), 0) != 0) taken = S_IWUSR;
+        if (taken == S_IWUSR) ::removexattr(host, kWriteBitsXattr);   // no note of another file
+        final = mode & ~taken;
+    } else if (!wantReadOnly && isReadOnly) {
+        final = mode | takenWriteBits(host);
+    }
+    if (::chmod(host, final) != 0) return undo(dosErrorFromErrno(errno));
+    // The note goes once the bits are back (removing it needs the write permission).
+    if (!wantReadOnly && isReadOnly) ::removexattr(host, kWriteBitsXattr);
     return DosError::None;
 }
 

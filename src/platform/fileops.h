@@ -29,8 +29,25 @@ constexpr bool has(Attr set, Attr bit) { return (std::uint8_t(set) & std::uint8_
 // Read-only = the owner's write bit is clear. Hidden, system and archive live in the extended
 // attribute user.DOSATTRIB (as Samba keeps them); a name starting with "." counts as hidden.
 // On a FAT file system the real DOS attributes are read and written.
+//
+// A change is whole or not at all: what was written is put back when a later step is refused.
+// Setting read-only takes the write bits (owner, group, others) and notes which it took (in the
+// extended attribute user.tolvane.writebits; where none can be kept, only the owner's bit is
+// taken); clearing it gives back exactly those. The write bit is lifted for a change of hidden,
+// system or archive on a read-only file, and put back after.
+//
+// `onlyFile`: the file the change is meant for (device and inode, as fileIdentity() gives). When
+// the path now names another file (the one meant was deleted and its case twin is found) nothing
+// is changed and the file counts as not found.
+struct FileIdentity {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentityOf(std::string_view dosPath);
 DosError getAttributes(std::string_view dosPath, Attr* out);
-DosError setAttributes(std::string_view dosPath, Attr attrs);   // Directory/Volume bits ignored
+DosError setAttributes(std::string_view dosPath, Attr attrs,            // Directory/Volume bits ignored
+                       const std::optional<FileIdentity>& onlyFile = std::nullopt);
 // For walks that hold a directory open: hidden, system and archive of the entry `name` in it
 // as kept beside it (the FAT attribute byte when `fat`, else user.DOSATTRIB); None when unknown.
 // `dirHostPath` is the same directory by path, for kernels that cannot read attributes below a

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -113,12 +114,19 @@ struct TransferRun::State {
     // The destination's names: exact, and case-folded to the first in sort order.
     std::unordered_map<std::string, bool> exact;
     std::unordered_map<std::u32string, std::string> folded;
+    // The names this run has put there, case-folded: never asked about or overwritten again.
+    std::unordered_map<std::u32string, bool> written;
 
     void remember(const std::string& name) {
         exact.emplace(name, true);
         auto [it, fresh] = folded.emplace(foldCase(name), name);
         if (!fresh && name < it->second) it->second = name;
     }
+    void wrote(const std::string& name) {
+        remember(name);
+        written.emplace(foldCase(name), true);
+    }
+    bool isWritten(const std::string& name) const { return written.count(foldCase(name)) != 0; }
     void forget(const std::string& name) {
         exact.erase(name);
         auto it = folded.find(foldCase(name));
@@ -140,6 +148,7 @@ struct TransferRun::State {
     std::optional<FileResult> chooseTarget(std::string_view name, bool sameFile,
                                            const AskOverwrite& ask, std::string* finalName,
                                            bool* replace);
+    FileResult moveLink(int srcDir, const std::string& name, const std::string& finalName, bool replace);
     FileResult writeBeside(int in, const struct stat& st, const std::string& finalName,
                            bool replace, bool flush, const Progress& progress);
 };
@@ -192,6 +201,12 @@ bool TransferRun::sameFileSystem() const { return s_->srcSt.st_dev == s_->dstSt.
 
 std::optional<std::string> TransferRun::existingTarget(std::string_view name) const {
     return s_->lookup(name);
+}
+
+std::optional<std::string> TransferRun::writtenTarget(std::string_view name) const {
+    auto target = s_->lookup(name);
+    if (target && s_->isWritten(*target)) return target;
+    return std::nullopt;
 }
 
 bool TransferRun::targetIsSameFile(std::string_view name) const {
@@ -396,7 +411,46 @@ FileResult TransferRun::State::writeBeside(int in, const struct stat& st,
         }
     }
     if (flush && ::fsync(dst.get()) != 0) return destFailed(errno);
-    remember(finalName);
+    wrote(finalName);
+    return {};
+}
+
+// A link moved between file systems: the same link made beside its target under a hidden name,
+// put in place with one rename (over the old target only when `replace`), then the source link
+// deleted. On failure nothing new remains.
+FileResult TransferRun::State::moveLink(int srcDir, const std::string& name, const std::string& finalName,
+                                        bool replace) {
+    if (!dstWritable) return {Outcome::RunEnded, DosError::WriteProtected};
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t len = ::readlinkat(srcDir, name.c_str(), target.data(), target.size());
+    if (len < 0) return failed(dosErrorFromErrno(errno));
+    if (std::size_t(len) >= target.size()) return failed(DosError::AccessDenied);
+    target[std::size_t(len)] = 0;
+    std::string tmpName;
+    int rc = -1;
+    for (int tries = 0; tries < 8 && rc != 0; ++tries) {
+        tmpName = ".tvncopy." + randomSuffix();
+        rc = ::symlinkat(target.data(), dst.get(), tmpName.c_str());
+        if (rc != 0 && errno != EEXIST) return destFailed(errno);
+    }
+    if (rc != 0) return failed(DosError::FileExists);
+    rc = replace ? ::renameat(dst.get(), tmpName.c_str(), dst.get(), finalName.c_str())
+                 : ::renameat2(dst.get(), tmpName.c_str(), dst.get(), finalName.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && errno == EINVAL) {
+        struct stat there;
+        rc = ::fstatat(dst.get(), finalName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                 ? (errno = EEXIST, -1)
+                 : ::renameat(dst.get(), tmpName.c_str(), dst.get(), finalName.c_str());
+    }
+    if (rc != 0) {
+        const int err = errno;
+        ::unlinkat(dst.get(), tmpName.c_str(), 0);
+        return err == EEXIST ? failed(DosError::FileExists) : destFailed(err);
+    }
+    ::fsync(dst.get());
+    wrote(finalName);
+    if (::unlinkat(srcDir, name.c_str(), 0) != 0) return {Outcome::SourceKept, dosErrorFromErrno(errno)};
+    ::fsync(srcDir);
     return {};
 }
 
@@ -408,6 +462,7 @@ std::optional<FileResult> TransferRun::State::chooseTarget(std::string_view name
                                                            std::string* finalName, bool* replace) {
     auto target = lookup(name);
     if (!target) return std::nullopt;
+    if (isWritten(*target)) return FileResult{Outcome::WrittenThisRun, DosError::FileExists};
     if (sameFile) return FileResult{Outcome::SameFile, DosError::None};
     if (!ask(dosJoin(dstDos, *target))) return FileResult{Outcome::Declined, DosError::None};
     struct stat t;
@@ -457,14 +512,16 @@ FileResult TransferRun::move(std::string_view name, const Progress& progress,
                  : ::renameat(s_->src.get(), n.c_str(), s_->dst.get(), finalName.c_str());
     }
     if (rc == 0) {
-        s_->remember(finalName);
+        s_->wrote(finalName);
         if (progress && S_ISREG(l.st_mode)) progress(l.st_size, l.st_size);
         return {};
     }
     if (errno == EEXIST) return failed(DosError::FileExists);
     if (errno != EXDEV) return destFailed(errno);
 
-    // Another file system: copy, flush, then delete the source.
+    // Another file system: a link is made anew there, as the same link; a file is copied,
+    // flushed, and then the source deleted.
+    if (S_ISLNK(l.st_mode)) return s_->moveLink(s_->src.get(), n, finalName, replace);
     if (!S_ISREG(l.st_mode)) return failed(DosError::NotSameDevice);
     Fd in(::openat(s_->src.get(), n.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.ok()) return failed(dosErrorFromErrno(errno));

@@ -17,7 +17,10 @@
 //   systems does it copy, and then it deletes the source after the copy is flushed to disk
 //   (the file and its directory), and never a read-only source;
 // - copying follows a link to its content and copies only a regular file (a FIFO fails at
-//   once, it is opened without waiting); moving acts on the entry itself;
+//   once, it is opened without waiting); moving acts on the entry itself (a link moved to
+//   another file system arrives as the same link, as `mv` moves it);
+// - a run never overwrites, nor asks about, a file it has written itself: a second source with
+//   the same DOS name (`X.txt` after `x.txt`) is skipped (`WrittenThisRun`);
 // - the destination being full, write-protected or gone ends the run (`RunEnded`); every other
 //   failure belongs to its file only.
 #include <sys/types.h>
@@ -48,6 +51,7 @@ enum class Outcome {
     Failed,       // this file failed; the run may go on
     RunEnded,     // the destination is full, write-protected or not ready: the run stops
     SourceKept,   // moved by copying, but the source could not be deleted (read-only)
+    WrittenThisRun,   // the target is a file this run has just written (a name twin): skipped
 };
 
 struct FileResult {
@@ -75,6 +79,8 @@ public:
     // The entry of the destination that `name` would meet (exact name first, else the same
     // name in another case), or nothing.
     std::optional<std::string> existingTarget(std::string_view name) const;
+    // The target `name` would meet, when it is a file this run has written.
+    std::optional<std::string> writtenTarget(std::string_view name) const;
     // Whether `name` of the source and its target are one file (a hard link, a link).
     bool targetIsSameFile(std::string_view name) const;
 

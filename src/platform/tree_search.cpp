@@ -92,6 +92,11 @@ bool TreeSearch::hiddenOrSystem(int dirFd, const std::string& dirHostPath, const
     return has(a, Attr::Hidden) || has(a, Attr::System);
 }
 
+void TreeSearch::noteUnreadable(const std::string& dosPath) {
+    ++unreadable_;
+    if (unreadableNames_.size() < kNamedUnreadable) unreadableNames_.push_back(dosPath);
+}
+
 void TreeSearch::begin() {
     DosWorld& world = DosWorld::instance();
     const std::string abs = world.absolute(start_);
@@ -99,7 +104,7 @@ void TreeSearch::begin() {
     Resolved r = world.resolve(abs);
     if (!r.ok()) {
         if (r.error == DosError::NotReady || r.error == DosError::InvalidDrive) notReady_ = true;
-        else ++unreadable_;
+        else noteUnreadable(abs);
         return;
     }
     enter(-1, std::string(), abs, r.host.string());
@@ -118,7 +123,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
     if (fd < 0) {
         const int err = errno;
         if (isNotReady(err) || !driveStillReady()) notReady_ = true;
-        else ++unreadable_;
+        else noteUnreadable(dosPath);
         return;
     }
     struct stat st;
@@ -133,7 +138,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
     DIR* d = ::fdopendir(fd);
     if (!d) {
         ::close(fd);
-        ++unreadable_;
+        noteUnreadable(dosPath);
         return;
     }
     auto frame = std::make_unique<Frame>();
@@ -168,7 +173,7 @@ void TreeSearch::enter(int parentFd, const std::string& name, std::string dosPat
     }
     if (errno != 0) {
         if (isNotReady(errno)) notReady_ = true;
-        else ++unreadable_;
+        else noteUnreadable(frame->dosPath);
         return;   // the frame goes, and with it the descriptor
     }
     sortAsListed(&frame->subdirs);

@@ -52,6 +52,9 @@ public:
     const std::string& current() const { return current_; }
     // Directories that could not be read (no permission, gone meanwhile, ...) and were left out.
     int unreadable() const { return unreadable_; }
+    // The first of them by their DOS paths (at most kNamedUnreadable), in the order met.
+    static constexpr std::size_t kNamedUnreadable = 5;
+    const std::vector<std::string>& unreadableNames() const { return unreadableNames_; }
 
 private:
     struct Frame;
@@ -60,6 +63,7 @@ private:
     bool driveStillReady();   // false (and the walk to end) when the drive has gone
     bool hiddenOrSystem(int dirFd, const std::string& dirHostPath, const char* name) const;
     bool matches(const char* name) const;
+    void noteUnreadable(const std::string& dosPath);
 
     std::vector<std::string> patterns_;
     std::vector<std::unique_ptr<Frame>> stack_;
@@ -69,6 +73,7 @@ private:
     std::string current_;
     char drive_ = 0;
     int unreadable_ = 0;
+    std::vector<std::string> unreadableNames_;
     bool notReady_ = false;
     std::uint64_t device_ = ~std::uint64_t(0);   // file system of the directory entered last
     bool fat_ = false;

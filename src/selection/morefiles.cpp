@@ -163,6 +163,7 @@ void MoreFilesDialog::load() {
 void MoreFilesDialog::confirm() { hide(); }
 
 void MoreFilesDialog::closeEvent(QCloseEvent* e) {
+    if (refuseClose(e)) return;   // a dialog of its own is open: the list stays
     controls::Form::closeEvent(e);
     discard();
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -333,4 +334,158 @@ TEST(FormTest, MenuBarSitsAboveTheBody) {
     QCoreApplication::processEvents();
     EXPECT_GT(f.body()->y(), 0);
     EXPECT_EQ(f.body()->y() + f.body()->height(), f.height());
+}
+
+// ---- the lifecycle: a hide is never a close; a waiting window refuses the close request ----
+
+namespace {
+
+// Counts the closes the form base reports.
+struct Counted : Dialog {
+    Counted() { connect(this, &Form::closed, this, [this] { ++closes; }); }
+    int closes = 0;
+};
+
+bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+}  // namespace
+
+TEST(FormLifecycle, AMinimiseOrAFrameChangeIsNoClose) {
+    Opener opener;
+    opener.setFrame(Frame::MinimiseAndClose);
+    opener.show();
+    for (Frame frame : {Frame::Close, Frame::MinimiseAndClose}) {
+        SCOPED_TRACE(int(frame));
+        Counted dlg;
+        dlg.setFrame(frame);
+        dlg.showFrom(&opener);
+        // The desktop's minimise (also as the spontaneous hide some desktops send with it).
+        dlg.setWindowState(Qt::WindowMinimized);
+        QHideEvent hide;
+        QCoreApplication::sendEvent(&dlg, &hide);
+        QTest::qWait(20);
+        EXPECT_EQ(dlg.closes, 0);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(opener.isEnabled()) << "the opener still waits";
+        EXPECT_EQ(dlg.opener(), &opener);
+        if (frame == Frame::Close) EXPECT_FALSE(dlg.isMinimized()) << "it came straight back";
+        dlg.setFrame(Frame::Close);   // re-creates the window: no close either
+        EXPECT_EQ(dlg.closes, 0);
+        EXPECT_FALSE(opener.isEnabled());
+        dlg.cancel->click();   // its own routine closes it
+        EXPECT_EQ(dlg.closes, 1);
+        EXPECT_TRUE(opener.isEnabled());
+    }
+}
+
+TEST(FormLifecycle, AWindowWaitingForAnotherRefusesTheCloseRequestAndBringsItForward) {
+    Opener main;
+    main.setFrame(Frame::MinimiseAndClose);
+    main.show();
+    Counted manager;
+    manager.setFrame(Frame::MinimiseAndClose);
+    manager.showFrom(&main);
+    Counted question;
+    question.showFrom(&manager);
+    ASSERT_FALSE(main.isEnabled());
+    ASSERT_FALSE(manager.isEnabled());
+    EXPECT_EQ(main.openChild(), &manager);
+    EXPECT_EQ(main.waitingFor(), &question);   // followed down to the last window
+
+    // The frame's close of the manager and of the main window: refused, nothing closes, nothing
+    // is enabled behind the open question.
+    for (Form* f : {static_cast<Form*>(&manager), static_cast<Form*>(&main)}) {
+        EXPECT_TRUE(f->closeRefused());
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
+    }
+    EXPECT_EQ(manager.closes, 0);
+    EXPECT_TRUE(question.isVisible());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_FALSE(manager.isEnabled());
+
+    // The question answered: the manager is enabled, the main window still waits for it.
+    question.cancel->click();
+    EXPECT_TRUE(manager.isEnabled());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(main.closeRefused());
+    EXPECT_FALSE(manager.closeRefused());
+    EXPECT_TRUE(manager.close());
+    EXPECT_EQ(manager.closes, 1);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_FALSE(main.closeRefused());
+}
+
+TEST(FormLifecycle, TheOpenerStaysDisabledUntilTheLastWindowItOpenedCloses) {
+    Opener main;
+    main.show();
+    Counted a, b;
+    a.showFrom(&main);
+    b.showFrom(&main);
+    a.cancel->click();
+    EXPECT_FALSE(main.isEnabled()) << "b is still open";
+    b.cancel->click();
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST(FormLifecycle, AModalWindowOverAFormRefusesItsClose) {
+    Opener main;
+    main.show();
+    bool refused = false, stillShown = false;
+    Dialog modal;
+    QTimer::singleShot(0, &modal, [&] {
+        refused = main.closeRefused() && !main.close();
+        stillShown = main.isVisible();
+        modal.cancel->click();
+    });
+    modal.showModal(&main);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(main.closeRefused());
+}
+
+TEST(FormLifecycle, ActivatingTheGreyedOpenerBringsItsMinimisedChildBack) {
+    Opener main;
+    main.setFrame(Frame::MinimiseAndClose);
+    main.show();
+    Counted manager;
+    manager.setFrame(Frame::MinimiseAndClose);   // a window that may be minimised
+    manager.showFrom(&main);
+    manager.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    ASSERT_TRUE(manager.isMinimized());
+    // The desktop activates the greyed main window on its own: the manager stays down.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&main, &activate);
+    QTest::qWait(20);
+    EXPECT_TRUE(manager.isMinimized());
+    // A click on the greyed main window brings it back, and so does a key (F2).
+    QTest::mouseClick(&main, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isMinimized(); }));
+    manager.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    ASSERT_TRUE(manager.isMinimized());
+    QTest::keyClick(&main, Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isMinimized(); }));
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(manager.closes, 0);
+    EXPECT_FALSE(main.isEnabled());
+    manager.cancel->click();
+}
+
+TEST(FormLifecycle, AWindowWaitingForAChildComesBackFromAMinimise) {
+    Opener main;
+    main.show();
+    Counted manager;
+    manager.setFrame(Frame::MinimiseAndClose);
+    manager.showFrom(&main);
+    Counted question;
+    question.showFrom(&manager);
+    manager.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isMinimized(); }));
+    EXPECT_TRUE(question.isVisible());
+    EXPECT_FALSE(question.isMinimized());
+    question.cancel->click();
+    manager.cancel->click();
+    EXPECT_TRUE(main.isEnabled());
 }

@@ -272,3 +272,87 @@ TEST_F(FileAttributes, RefusedChangesAreNamedAndTheDialogStays) {
 }
 
 }  // namespace
+
+namespace {
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// As an ordinary user, on one's own read-only file: Archive, Hidden and System are set while it
+// keeps Read only (the write bit lifted for the change and put back).
+TEST_F(FileAttributes, AnOwnReadOnlyFileTakesTheOtherBitsAndStaysReadOnly) {
+    const fs::path f = c("a/File.txt");
+    ::chmod(f.c_str(), 0444);
+    testsupport::WithoutFileCapabilities asAUser;
+    Attrib d;
+    ASSERT_TRUE(d.load("c:\\a\\File.txt"));
+    d.show();
+    choose(d, Attr::ReadOnly | Attr::Archive | Attr::Hidden | Attr::System);
+    boxes->expect(plat::IDYES);   // the hidden/system question
+    d.Command1->click();
+    EXPECT_EQ(boxes->texts(), QStringList{kQuestion});
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(attributes("c:\\a\\File.txt"), Attr::ReadOnly | Attr::Archive | Attr::Hidden | Attr::System);
+    EXPECT_EQ(modeOf(f), mode_t(0444));
+}
+
+// Read only set and cleared gives back exactly the write bits it took.
+TEST_F(FileAttributes, ClearingReadOnlyGivesBackTheWriteBitsSettingItTook) {
+    const fs::path f = c("a/File.txt");
+    for (mode_t start : {mode_t(0664), mode_t(0644), mode_t(0666), mode_t(0620)}) {
+        SCOPED_TRACE(start);
+        ::chmod(f.c_str(), start);
+        ASSERT_EQ(plat::setAttributes("c:\\a\\File.txt", Attr::ReadOnly), plat::DosError::None);
+        EXPECT_EQ(modeOf(f), start & ~mode_t(0222));
+        ASSERT_EQ(plat::setAttributes("c:\\a\\File.txt", Attr::Archive), plat::DosError::None);
+        EXPECT_EQ(modeOf(f), start);
+        EXPECT_LT(::getxattr(f.c_str(), "user.tolvane.writebits", nullptr, 0), 0) << "the note stays behind";
+    }
+    // A file made read-only elsewhere (no note): the owner's bit comes back.
+    ::chmod(f.c_str(), 0444);
+    ASSERT_EQ(plat::setAttributes("c:\\a\\File.txt", Attr::None), plat::DosError::None);
+    EXPECT_EQ(modeOf(f), mode_t(0644));
+}
+
+// A refused Read only leaves Archive as it was: a change is whole or not at all.
+TEST_F(FileAttributes, ARefusedReadOnlyLeavesNothingOfTheChange) {
+    const fs::path f = c("a/File.txt");
+    // Another user's file we may write to but not chmod.
+    if (::chown(f.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "giving a file away needs root";
+    ::chmod(f.c_str(), 0666);
+    testsupport::WithoutFileCapabilities asAUser;
+    Attrib d;
+    ASSERT_TRUE(d.load("c:\\a\\File.txt"));
+    d.show();
+    choose(d, Attr::ReadOnly | Attr::Archive);
+    boxes->expect(plat::IDOK);
+    d.Command1->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"Could not set the attributes of c:\\a\\File.txt: access denied."});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(attributes("c:\\a\\File.txt"), Attr::None) << "Archive was left written";
+    EXPECT_EQ(modeOf(f), mode_t(0666));
+}
+
+// Deleted after the dialog opened, with a case twin beside it: the twin is not touched.
+TEST_F(FileAttributes, ACaseTwinNeverGetsTheAttributesOfTheDeletedFile) {
+    prefix->writeFile("drive_c/a/FILE.TXT", "twin");
+    if (!fs::exists(c("a/FILE.TXT")) || fs::equivalent(c("a/FILE.TXT"), c("a/File.txt")))
+        GTEST_SKIP() << "the file system folds case";
+    Attrib d;
+    ASSERT_TRUE(d.load("c:\\a\\File.txt"));
+    d.show();
+    fs::remove(c("a/File.txt"));
+    choose(d, Attr::ReadOnly | Attr::Archive);
+    boxes->expect(plat::IDOK);
+    d.Command1->click();
+    EXPECT_EQ(boxes->texts(),
+              QStringList{"Could not set the attributes of c:\\a\\File.txt: the file is no longer there."});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(attributes("c:\\a\\FILE.TXT"), Attr::None);
+    EXPECT_EQ(modeOf(c("a/FILE.TXT")) & 0200, mode_t(0200));
+}
+
+}  // namespace

@@ -329,7 +329,8 @@ TEST_F(FileOperations, AFullDiskEndsTheRunOnceAndKeepsTheOldTarget) {
     EXPECT_TRUE(fm->isEnabled());
 }
 
-TEST_F(FileOperations, AWriteProtectedDestinationEndsTheRunAtOnce) {
+// The write-protected destination has its own message, once, and the run ends there.
+TEST_F(FileOperations, AWriteProtectedDestinationEndsTheRunWithItsOwnMessage) {
     for (const char* n : {"a.txt", "b.txt"}) prefix->write(std::string("c:\\data\\") + n, n);
     prefix->mkdir("c:\\locked");
     ::chmod(prefix->host("c:\\locked").c_str(), 0555);
@@ -337,12 +338,13 @@ TEST_F(FileOperations, AWriteProtectedDestinationEndsTheRunAtOnce) {
     select({"a.txt", "b.txt"});
     boxes.expect(plat::IDOK);
     copyTo("c:\\locked");
-    EXPECT_EQ(boxes.texts(), QStringList{"Could not copy file!\rThe disk is full, or a file with\rthe same name exists.\r0 file(s) copied."});
+    EXPECT_EQ(boxes.texts(), QStringList{"Error copying/moving c:\\data\\a.txt\rExisting target file may be "
+                                         "read-only, or the disk may be write-protected."});
     boxes.clear();
     boxes.expect(plat::IDOK);
     select({"a.txt", "b.txt"});
     moveTo("c:\\locked");
-    EXPECT_EQ(boxes.texts(), QStringList{"Could not move file!\rThe disk is fullor maybe write-protected.\r0 file(s) copied."});
+    EXPECT_EQ(boxes.texts(), QStringList{"Error moving c:\\data\\a.txt\rThe disk is full or maybe write-protected."});
     EXPECT_TRUE(namesIn(prefix->host("c:\\locked")).empty());
     EXPECT_TRUE(prefix->exists("c:\\data\\a.txt"));
     ::chmod(prefix->host("c:\\locked").c_str(), 0755);
@@ -526,6 +528,120 @@ TEST_F(FileOperations, RenamingNeverReplacesAndTakesTheFocusedOrFirstSelectedFil
     ren->Command1->click();
     EXPECT_EQ(prefix->read("c:\\x.txt"), "C");
     EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+// Names that differ only in case, in one run: the first goes, the second is skipped and named,
+// nothing is asked, and the summary counts what is there. Copy and move alike.
+TEST_F(FileOperations, ACaseTwinInOneRunIsSkippedAndNamedNeverOverwritten) {
+    std::ofstream(prefix->host("c:\\data") / "X.txt") << "upper";
+    std::ofstream(prefix->host("c:\\data") / "x.txt") << "lower";
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        fs::remove_all(prefix->host("c:\\dest"));
+        prefix->mkdir("c:\\dest");
+        open();
+        select({"X.txt", "x.txt"});
+        boxes.expect(plat::IDOK);   // the skipped one named
+        boxes.expect(plat::IDOK);   // the summary
+        if (move) moveTo("c:\\dest");
+        else copyTo("c:\\dest");
+        const std::vector<std::string> there = namesIn(prefix->host("c:\\dest"));
+        ASSERT_EQ(there.size(), 1u);
+        const std::string first = there[0];
+        const std::string second = first == "X.txt" ? "x.txt" : "X.txt";
+        const char* verb = move ? "moved" : "copied";
+        ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.texts().join('|').toStdString();
+        EXPECT_EQ(boxes.texts()[0], QString("c:\\data\\%1 was not %2: c:\\dest\\%3 has just been %2 there "
+                                            "from a file of the same name.")
+                                        .arg(QString::fromStdString(second), verb, QString::fromStdString(first)));
+        EXPECT_EQ(boxes.texts()[1], summary(1, verb, "c:\\dest\\"));
+        // The skipped one is where it was, with its own bytes.
+        EXPECT_TRUE(fs::exists(prefix->host("c:\\data") / second));
+        EXPECT_EQ(prefix->read("c:\\dest\\" + first), first == "X.txt" ? "upper" : "lower");
+        boxes.clear();
+        if (move) fs::rename(prefix->host("c:\\dest") / first, prefix->host("c:\\data") / first);
+    }
+}
+
+// A hard link of one selected file in the destination: only that file is left; the rest go.
+TEST_F(FileOperations, AHardLinkInTheDestinationSkipsOnlyThatFile) {
+    prefix->write("c:\\data\\a.txt", "a");
+    prefix->write("c:\\data\\b.txt", "b");
+    ASSERT_EQ(::link(prefix->host("c:\\data\\a.txt").c_str(), (prefix->host("c:\\dest") / "a.txt").c_str()), 0);
+    open();
+    select({"a.txt", "b.txt"});
+    boxes.expect(plat::IDOK);
+    boxes.expect(plat::IDOK);
+    copyTo("c:\\dest");
+    EXPECT_EQ(boxes.texts(), (QStringList{"c:\\data\\a.txt was not copied: it is the same file as c:\\dest\\a.txt.",
+                                          summary(1, "copied", "c:\\dest\\")}));
+    EXPECT_EQ(prefix->read("c:\\dest\\b.txt"), "b");
+    EXPECT_EQ(statOf(prefix->host("c:\\dest\\a.txt")).st_ino, statOf(prefix->host("c:\\data\\a.txt")).st_ino);
+    // Every selected file the same: the run's own message, nothing touched.
+    boxes.clear();
+    select({"a.txt"});
+    boxes.expect(plat::IDOK);
+    fm->File1->setAllSelected(false);
+    select({"a.txt"});
+    fm->updateTotals();
+    copyTo("c:\\dest");
+    EXPECT_EQ(boxes.texts(), QStringList{"You can not copy to the same directory!"});
+    controls::instance<Form14>()->cancelClicked();
+}
+
+// A link moved to another file system arrives as the same link, as `mv` moves it.
+TEST_F(FileOperations, ALinkMovedToAnotherFileSystemStaysALink) {
+    const fs::path other = otherFileSystem('e');
+    if (!onOtherFileSystem(other)) GTEST_SKIP() << "no second file system";
+    prefix->write("c:\\data\\real.txt", "content");
+    fs::create_symlink("real.txt", prefix->host("c:\\data") / "link.txt");
+    open();
+    select({"link.txt"});
+    boxes.expect(plat::IDOK);
+    moveTo("e:\\");
+    EXPECT_EQ(boxes.texts(), QStringList{summary(1, "moved", "e:\\")});
+    EXPECT_TRUE(fs::is_symlink(other / "link.txt"));
+    EXPECT_EQ(fs::read_symlink(other / "link.txt"), "real.txt");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prefix->host("c:\\data") / "link.txt")));
+    EXPECT_TRUE(fs::exists(prefix->host("c:\\data\\real.txt")));
+    for (const auto& e : fs::directory_iterator(other))
+        EXPECT_EQ(e.path().filename().string().rfind(".tvncopy", 0), std::string::npos) << "left behind";
+}
+
+// A name that is not UTF-8 is copied, moved, renamed and deleted as any other.
+TEST_F(FileOperations, ANameThatIsNotUtf8IsHandledByEveryCommand) {
+    const std::string latin1 = "caf\xE9.txt";
+    {
+        std::ofstream(prefix->host("c:\\data") / latin1) << "bytes";
+    }
+    open();
+    const int row = [&] {
+        for (int i = 0; i < fm->File1->listCount(); ++i)
+            if (controls::nameBytes(fm->File1->hostName(i)) == latin1) return i;
+        return -1;
+    }();
+    ASSERT_GE(row, 0) << "listed";
+    fm->File1->setSelected(row, true);
+    fm->updateTotals();
+    EXPECT_EQ(fm->Label2->caption(), "5 bytes selected");
+    boxes.expect(plat::IDOK);
+    copyTo("c:\\dest");
+    EXPECT_EQ(boxes.texts().last(), summary(1, "copied", "c:\\dest\\"));
+    std::ifstream copied(prefix->host("c:\\dest") / latin1);
+    std::string got;
+    std::getline(copied, got);
+    EXPECT_EQ(got, "bytes");
+    // Deleted through "&Delete files".
+    boxes.clear();
+    fm->File1->setAllSelected(false);
+    fm->File1->setSelected(row, true);
+    fm->updateTotals();
+    fm->Command2->click();
+    auto* q = controls::instance<filemgr::Form15>();
+    ASSERT_TRUE(q->isVisible());
+    q->Command1->click();
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts().join('|').toStdString();
+    EXPECT_FALSE(fs::exists(prefix->host("c:\\data") / latin1));
 }
 
 }  // namespace

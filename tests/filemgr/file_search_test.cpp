@@ -2,6 +2,7 @@
 // the order of the results, the patterns, the highlighted directory, links and loops, an
 // unreadable subdirectory, a full list, "&Cancel", closing, and the file manager's F2.
 #include <QApplication>
+#include <QHideEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -182,8 +183,29 @@ TEST_F(FileSearch, UnreadableSubdirectoriesGiveOneSummary) {
     ::chmod(c("u/locked2").c_str(), 0755);
     EXPECT_EQ(got, (QStringList{"c:\\u\\open\\b.txt", "c:\\u\\a.txt"}));
     ASSERT_EQ(boxes->boxes().size(), 1u) << boxes->texts().join('|').toStdString();
-    EXPECT_EQ(boxes->boxes()[0].text, "2 directories could not be read; they were left out of the search.");
+    // The count, then the directories by name.
+    EXPECT_EQ(boxes->boxes()[0].text, "2 directories could not be read; they were left out of the search."
+                                      "\rc:\\u\\locked2\rc:\\u\\locked");
     EXPECT_EQ(boxes->boxes()[0].style, 48);
+}
+
+TEST_F(FileSearch, TheUnreadableSummaryNamesTheFirstFive) {
+    for (int i = 1; i <= 7; ++i) prefix->writeFile("drive_c/m/d" + std::to_string(i) + "/x.txt", "x");
+    for (int i = 1; i <= 7; ++i) ::chmod(c("m/d" + std::to_string(i)).c_str(), 0);
+    {
+        testsupport::WithoutFileCapabilities asAUser;
+        boxes->expect(plat::IDOK);
+        boxes->expect(plat::IDOK);   // "No files found."
+        search("c:\\m", "*.txt");
+    }
+    for (int i = 1; i <= 7; ++i) ::chmod(c("m/d" + std::to_string(i)).c_str(), 0755);
+    ASSERT_EQ(boxes->boxes().size(), 2u);
+    const QStringList lines = boxes->boxes()[0].text.split('\r');
+    ASSERT_EQ(lines.size(), 7);   // the count, five names, "..."
+    EXPECT_EQ(lines[0], "7 directories could not be read; they were left out of the search.");
+    EXPECT_EQ(lines[1], "c:\\m\\d7");
+    EXPECT_EQ(lines[5], "c:\\m\\d3");
+    EXPECT_EQ(lines[6], "...");
 }
 
 TEST_F(FileSearch, ADriveThatIsNotReadyEndsTheSearchWithTheSystemsText) {
@@ -243,6 +265,63 @@ TEST_F(FileSearch, CancelKeepsWhatWasFound) {
     boxes->expect(plat::IDOK);
     EXPECT_TRUE(search("c:\\big", "*.txt").isEmpty());
     EXPECT_EQ(boxes->texts(), QStringList{"No files found."});
+}
+
+// A minimise is no close: neither during a search nor after it are results lost; the lists
+// that name where the search goes cannot be changed while it runs.
+TEST_F(FileSearch, AMinimiseLosesNoResultsAndTheListsStayPutWhileSearching) {
+    for (int i = 0; i < 60; ++i) prefix->writeFile("drive_c/min/d" + std::to_string(100 + i) + "/f.txt", "x");
+    dlg->setYieldInterval(0);
+    QTimer minimiser;
+    bool listsLocked = false;
+    QObject::connect(&minimiser, &QTimer::timeout, [&] {
+        if (dlg->lstFoundFiles->listCount() < 5) return;
+        listsLocked = !dlg->drvList->isEnabled() && !dlg->dirList->isEnabled();
+        dlg->setWindowState(Qt::WindowMinimized);
+        QHideEvent hide;   // what some desktops send with it
+        QCoreApplication::sendEvent(dlg, &hide);
+        minimiser.stop();
+    });
+    minimiser.start(0);
+    const QStringList got = search("c:\\min", "*.txt");
+    EXPECT_TRUE(listsLocked);
+    EXPECT_EQ(got.size(), 60);
+    EXPECT_EQ(dlg->Frame3D2->caption(), "Files found: 60");
+    EXPECT_TRUE(dlg->drvList->isEnabled());
+    EXPECT_EQ(dlg->drvList->drive().left(2), "c:");
+
+    // Afterwards: minimised and restored, the list is still there.
+    dlg->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    dlg->restoreNormal();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(found().size(), 60);
+    EXPECT_EQ(dlg->Frame3D2->caption(), "Files found: 60");
+}
+
+// The boxes at the end of a search show with the count already up to date.
+TEST_F(FileSearch, TheCountIsCurrentWhileTheEndOfSearchBoxesAreUp) {
+    for (int i = 0; i < 3; ++i) prefix->writeFile("drive_c/cnt/d" + std::to_string(i) + "/f.txt", "x");
+    prefix->writeFile("drive_c/cnt/locked/f.txt", "x");
+    ::chmod(c("cnt/locked").c_str(), 0);
+    struct CaptionAtBox : plat::MessageBoxHandler {
+        Form43* dlg;
+        QStringList captions;
+        int show(const QString&, int, const QString&) override {
+            captions << dlg->Frame3D2->caption();
+            return plat::IDOK;
+        }
+    } handler;
+    handler.dlg = dlg;
+    plat::MessageBoxHandler* previous = plat::setMessageBoxHandler(&handler);
+    dlg->setYieldInterval(60000);   // no caption from the walk itself
+    {
+        testsupport::WithoutFileCapabilities asAUser;
+        search("c:\\cnt", "*.txt");
+    }
+    plat::setMessageBoxHandler(previous);
+    ::chmod(c("cnt/locked").c_str(), 0755);
+    EXPECT_EQ(handler.captions, QStringList{"Files found: 3"});
 }
 
 TEST_F(FileSearch, ClosingEmptiesTheResultsAndKeepsTheRest) {

@@ -207,6 +207,18 @@ TEST_F(FileManager, TotalsFollowTheSelectionAndPlusMinus) {
     EXPECT_EQ(fm->Label2->caption(), "999 bytes selected");
     EXPECT_EQ(fm->Label1->caption(), "1 files selected");
 
+    // "&OK" is the default button of both: Enter in the field presses it.
+    EXPECT_TRUE(plus->Command1->isDefault());
+    EXPECT_TRUE(controls::instance<FileManagerUnselect>()->Command1->isDefault());
+    fm->minusClicked();
+    auto* minus = controls::instance<FileManagerUnselect>();
+    minus->activateWindow();
+    minus->Text1->setText(".tx");   // the last three characters of "d.tx"
+    QTest::keyClick(minus->Text1, Qt::Key_Return);
+    EXPECT_FALSE(minus->isVisible());
+    EXPECT_EQ(fm->Label1->caption(), "0 files selected");
+    fm->File1->setSelected(rowOf("d.tx"), true);
+
     // A one-letter text selects nothing.
     fm->plusClicked();
     plus->Text1->setText("t");
@@ -408,6 +420,24 @@ TEST_F(FileManager, ListingFaults) {
     EXPECT_TRUE(fm->isEnabled());
     boxes.clear();
 
+    // Not a ZIP file at all, and one cut short: the table's message and nothing after it (the
+    // archive is there; it is not said not to exist).
+    {
+        std::ofstream(prefix->host("c:\\data") / "bad.zip", std::ios::binary) << std::string(3000, 'x');
+        std::string cut = std::string("PK\x03\x04", 4) + std::string(40, '\x01');
+        std::ofstream(prefix->host("c:\\data") / "cut.zip", std::ios::binary) << cut;
+    }
+    for (const char* name : {"bad.zip", "cut.zip"}) {
+        SCOPED_TRACE(name);
+        open("c:\\data");
+        fm->File1->setListIndex(rowOf(name));
+        fm->viewClicked();
+        ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(boxes.boxes()[0].text, "Unexpected EOF in ZIP file!");
+        EXPECT_FALSE(controls::isLoaded<Form24>() && controls::instance<Form24>()->isVisible());
+        boxes.clear();
+    }
+
     // Busy: the busy message, nothing started.
     core::G().jobBusy = 1;
     fs::remove(prefix->host("c:\\tolvane.res"));
@@ -419,7 +449,7 @@ TEST_F(FileManager, ListingFaults) {
     boxes.clear();
 
     // A list of an earlier archive never stands for this one: a listing that goes on (code 2)
-    // without writing a list says the archive does not exist instead of showing stale members.
+    // without writing a list shows no stale members, and after its message nothing more.
     prefix->useFakeArchiver({"pkunzip"});
     core::Settings s = core::settings();
     s.pkunzipDir = "c:\\fake\\";
@@ -427,9 +457,8 @@ TEST_F(FileManager, ListingFaults) {
     prefix->fakeExit(2);
     prefix->write("c:\\tvn.tmp", "stale.txt\r\n");
     fm->viewClicked();
-    ASSERT_EQ(boxes.boxes().size(), 2u) << boxes.texts().join("|").toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.texts().join("|").toStdString();
     EXPECT_EQ(boxes.boxes()[0].text, "Error in ZIP file. Use Zelkora!");
-    EXPECT_EQ(boxes.boxes()[1].text, "empty.zip does not exist.");
     EXPECT_FALSE(controls::isLoaded<Form24>() && controls::instance<Form24>()->isVisible());
 }
 

@@ -26,6 +26,7 @@ protected:
         v.viewers[4] = QString::fromStdString(prefix->useFakeArchiver({"recview"})) + "recview";
         startWithSettings(v);
         f->show();
+        f->closeStartupPicture();   // the main window waits for no other window
         boxes->allowAll();
     }
 
