@@ -368,7 +368,7 @@ TEST(FormLifecycle, AMinimiseOrAFrameChangeIsNoClose) {
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_FALSE(opener.isEnabled()) << "the opener still waits";
         EXPECT_EQ(dlg.opener(), &opener);
-        if (frame == Frame::Close) EXPECT_FALSE(dlg.isMinimized()) << "it came straight back";
+        if (frame == Frame::Close) { EXPECT_FALSE(dlg.isMinimized()) << "it came straight back"; }
         dlg.setFrame(Frame::Close);   // re-creates the window: no close either
         EXPECT_EQ(dlg.closes, 0);
         EXPECT_FALSE(opener.isEnabled());

@@ -85,7 +85,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(alive) << "a minimise destroyed it";
         EXPECT_TRUE(w->isVisible());
-        if (!minimisable) EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isMinimized(); }, 5000));
+        if (!minimisable) { EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isMinimized(); }, 5000)); }
         EXPECT_TRUE(opener->closeRefused()) << "the opener was let go by a minimise";
         w->restoreNormal();
 
