@@ -162,6 +162,7 @@ int RunBatchBackup(const BatchBackup& b) {
     case BackupRunResult::Ran: break;
     case BackupRunResult::NothingSelected: return kBatchUsage;
     case BackupRunResult::StartFailed: return kBatchNotRun;
+    case BackupRunResult::SourceMissing: return kBackupSourceMissing;   // its message is out
     }
     JobOutcome done;
     done.kind = JobOutcome::Kind::Done;

@@ -1,7 +1,9 @@
 #include "pkzip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -613,12 +615,40 @@ int Backup::testAndMove(int result, bool isSplit) {
     return leftOutResult(col_.leftOut, result);
 }
 
-// "m": a source goes only when the archive holds that very file.
+// The CRC-32 of a file as it is now; nothing when it cannot be read to its end or its size
+// is not `size`.
+std::optional<std::uint32_t> fileCrc(const std::string& host, std::uint64_t size) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string buf(1 << 20, '\0');
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buf.data()), std::size_t(n));
+        total += std::uint64_t(n);
+    }
+    ::close(fd);
+    if (total != size) return std::nullopt;
+    return std::uint32_t(crc);
+}
+
+// "m": a source goes only when the archive holds exactly that file's bytes: its member has the
+// file's size and CRC now. A file left out by "u" because its member looks newer, a file
+// changed after it was read, a member zip did not replace: each stays.
 void Backup::deleteSources() {
-    std::set<std::string> inArchive;
-    if (!ownWriter_) {
-        MemberList ml = listMembers(arch_.path.string());
-        inArchive.insert(ml.names.begin(), ml.names.end());
+    std::unordered_map<std::string, const ZipEntry*> members;
+    const ZipFacts facts = readZipFacts(arch_.path);
+    for (const ZipEntry& e : facts.entries) members.emplace(e.name, &e);
+    if (!facts.centralRead) {
+        std::cout << "The archive's directory cannot be read again; no source file is deleted.\n";
+        return;
     }
     // Files of different directories can go in under the same name; the archive then holds
     // only the one taken last, so none of them is deleted.
@@ -627,10 +657,20 @@ void Backup::deleteSources() {
     int deleted = 0;
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
         const SourceFile& it = col_.items[i];
-        if (ownWriter_ ? !archived_[i] : !inArchive.count(it.stored)) continue;
+        if (it.directory) continue;   // an empty directory stays where it is
+        auto member = members.find(it.stored);
+        if ((ownWriter_ && !archived_[i]) || member == members.end()) continue;
         if (sameName[it.stored] > 1) {
             std::cout << "Not deleted (another file went into the archive as " << it.stored
                       << "): " << it.host << "\n";
+            continue;
+        }
+        struct stat now {};
+        const bool same = ::stat(it.host.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+                          std::uint64_t(now.st_size) == member->second->size &&
+                          fileCrc(it.host, member->second->size) == member->second->crc;
+        if (!same) {
+            std::cout << "Not deleted (the archive holds another version of it): " << it.host << "\n";
             continue;
         }
         if (::unlink(it.host.c_str()) == 0) ++deleted;

@@ -38,6 +38,7 @@ struct ZipSource {
     mode_t mode = 0644;
     uid_t uid = 0;
     gid_t gid = 0;
+    bool directory = false;  // an (empty) directory: a member "name/" without data
 };
 
 struct ZipWriteRequest {
@@ -50,6 +51,9 @@ struct ZipWriteRequest {
     std::optional<std::string> comment; // the archive's comment (else the old one stays)
     std::optional<mode_t> keepMode;     // the mode the archive keeps (else 0666 less the umask)
     int threads = 0;                    // 0: every core
+    // Called by a compressing thread just before it reads a piece of a source (tests change
+    // the file there, as a user might while the backup runs).
+    std::function<void(std::size_t source, std::int64_t offset)> beforeRead;
 };
 
 enum class ZipWriteStatus {
