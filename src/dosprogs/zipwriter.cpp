@@ -212,7 +212,7 @@ public:
         if (!good) return;
         p->seen = fileStateOf(after);
         p->steady = fileStateOf(before) == p->seen && std::int64_t(raw_.size()) == p->length &&
-                    (p->offset == 0 || dict.size() == std::size_t(kDictBytes));
+                    (level_ == 0 || p->offset == 0 || dict.size() == std::size_t(kDictBytes));
         p->rawLength = std::int64_t(raw_.size());
         p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(raw_.data()), raw_.size()));
         if (level_ == 0 || (p->offset == 0 && p->last && raw_.empty())) {
