@@ -733,10 +733,17 @@ void Writer::writeCentral() {
     Output& out = *out_;
     const std::uint64_t cdStart = out.pos();
     for (const CentralEntry& ce : central_) {
+        // A record that needs one Zip64 value carries all three (its 32-bit fields all
+        // 0xFFFFFFFF): unzip 6.0 decides which values its Zip64 field holds partly by the
+        // member read before, and after a member of exactly 0xFFFFFFFF bytes it would take
+        // a lone offset for a size.
+        const bool zip64 = ce.usize >= k32 || ce.csize >= k32 || ce.offset >= k32;
         std::string z64;
-        if (ce.usize >= k32) put64(z64, ce.usize);
-        if (ce.csize >= k32) put64(z64, ce.csize);
-        if (ce.offset >= k32) put64(z64, ce.offset);
+        if (zip64) {
+            put64(z64, ce.usize);
+            put64(z64, ce.csize);
+            put64(z64, ce.offset);
+        }
         std::string extra;
         if (!z64.empty()) {
             put16(extra, 0x0001);
@@ -752,15 +759,15 @@ void Writer::writeCentral() {
         put16(h, ce.method);
         put32(h, ce.dosTime);
         put32(h, ce.crc);
-        put32(h, std::uint32_t(std::min(ce.csize, k32)));
-        put32(h, std::uint32_t(std::min(ce.usize, k32)));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.csize));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.usize));
         put16(h, std::uint32_t(ce.name.size()));
         put16(h, std::uint32_t(extra.size()));
         put16(h, std::uint32_t(ce.comment.size()));
         put16(h, 0);
         put16(h, ce.internalAttr);
         put32(h, ce.externalAttr);
-        put32(h, std::uint32_t(std::min(ce.offset, k32)));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.offset));
         h += ce.name;
         h += extra;
         h += ce.comment;

@@ -174,3 +174,199 @@ TEST(DosTimes, YearsPastWhatZipKeepsStopAtItsLastDay) {
     EXPECT_EQ((d >> 21) & 15, 12u);
     EXPECT_EQ((d >> 16) & 31, 31u);
 }
+
+// --- PKZIP, run as TVNDEXIN runs it, on both ways of writing --------------------------------
+
+namespace {
+
+enum class Engine { Own, InfoZip };
+
+class EngineChoice {
+public:
+    explicit EngineChoice(Engine e) {
+        if (e == Engine::InfoZip) ::setenv("TOLVANE_PKZIP_ENGINE", "infozip", 1);
+        else ::unsetenv("TOLVANE_PKZIP_ENGINE");
+    }
+    ~EngineChoice() { ::unsetenv("TOLVANE_PKZIP_ENGINE"); }
+};
+
+class PkzipFaults : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        src = prefix.driveC() / "src";
+        bk = prefix.driveC() / "bk";
+        fs::create_directories(src);
+        fs::create_directories(bk);
+        ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    }
+    std::string memberText(const fs::path& zip, const std::string& name) {
+        dosprogs::ToolCall c = dosprogs::unzipCall({"-p", zip.string(), dosprogs::unzipLiteral(name)});
+        c.output = dosprogs::ToolCall::Output::Capture;
+        return dosprogs::runTool(c).output;
+    }
+    static void setMtime(const fs::path& p, std::time_t t) {
+        struct utimbuf u {t, t};
+        ASSERT_EQ(::utime(p.c_str(), &u), 0);
+    }
+    EngineChoice engine{GetParam()};
+    testsupport::TempPrefix prefix;
+    fs::path src, bk;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothWays, PkzipFaults, ::testing::Values(Engine::Own, Engine::InfoZip),
+                         [](const auto& info) { return info.param == Engine::Own ? "Own" : "InfoZip"; });
+
+// "u" leaves out a local file older than its member; "m" must not delete it then: the archive
+// holds another version, and the local edit would be gone.
+TEST_P(PkzipFaults, UpdateWithMoveKeepsAnOlderLocalFileTheArchiveDoesNotHold) {
+    writeFile(src / "a.txt", "the newer text in the archive");
+    writeFile(src / "b.txt", "bee");
+    setMtime(src / "a.txt", 1700000000);
+    setMtime(src / "b.txt", 1700000000);
+    ASSERT_EQ(runDos("pkzip", "- c:\\bk\\u.zip c:*.txt").code, 0);
+    writeFile(src / "a.txt", "an older local edit");
+    setMtime(src / "a.txt", 1600000000);
+    writeFile(src / "c.txt", "a new file");
+    DosRun r = runDos("pkzip", "-um c:\\bk\\u.zip c:*.txt");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(src / "a.txt"), "an older local edit") << r.output;
+    EXPECT_NE(r.output.find("Not deleted (the archive holds another version of it): " + (src / "a.txt").string()),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(src / "b.txt")) << "b.txt is in the archive as it is: it goes";
+    EXPECT_FALSE(fs::exists(src / "c.txt"));
+    EXPECT_NE(r.output.find("2 file(s) deleted after backup."), std::string::npos) << r.output;
+    EXPECT_EQ(memberText(bk / "u.zip", "a.txt"), "the newer text in the archive");
+    EXPECT_EQ(memberText(bk / "u.zip", "b.txt"), "bee");
+}
+
+// A Zip64 end record that puts a central directory of 2^63 bytes at 2^63 + 1: a damaged
+// archive (3), left as it was; no crash, no critical error.
+TEST_P(PkzipFaults, ACraftedZip64ArchiveIsDamagedNotACrash) {
+    std::string z;
+    auto put = [&](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) z += char((v >> (8 * i)) & 0xFF);
+    };
+    z.assign(200, 'x');
+    const std::uint64_t end64At = z.size();
+    put(0x06064b50, 4);
+    put(44, 8);
+    put(45, 2);
+    put(45, 2);
+    put(0, 4);
+    put(0, 4);
+    put(1, 8);
+    put(1, 8);
+    put(std::uint64_t(1) << 63, 8);
+    put((std::uint64_t(1) << 63) + 1, 8);
+    put(0x07064b50, 4);
+    put(0, 4);
+    put(end64At, 8);
+    put(1, 4);
+    put(0x06054b50, 4);
+    put(0, 2);
+    put(0, 2);
+    put(0xFFFF, 2);
+    put(0xFFFF, 2);
+    put(0xFFFFFFFF, 4);
+    put(0xFFFFFFFF, 4);
+    put(0, 2);
+    writeFile(bk / "crafted.zip", z);
+    writeFile(src / "a.txt", "a");
+    DosRun r = runDos("pkzip", "- c:\\bk\\crafted.zip c:a.txt");
+    EXPECT_EQ(r.signal, 0) << r.output;
+    EXPECT_EQ(r.code, 3) << r.output;
+    EXPECT_EQ(readFile(bk / "crafted.zip"), z);
+}
+
+// What the backup stores comes back byte for byte; a name that could not (a control character
+// PKUNZIP cannot find again, bytes that are not UTF-8 and would come back as other letters) is
+// named as not archived, with its reason, and the backup ends with 18.
+TEST_P(PkzipFaults, NamesThatCouldNotComeBackAreNamedAndTheRestRoundTrips) {
+    const std::vector<std::pair<std::string, const char*>> refused = {
+        {"tab\there.txt", "a control character in its name"},
+        {"ctrl\x01" "a.txt", "a control character in its name"},
+        {"esc\x1b.txt", "a control character in its name"},
+        {"del\x7f.txt", "a control character in its name"},
+        {"latin\xe9.txt", "its name is not UTF-8; it would come back under another name"},
+    };
+    for (const auto& [name, why] : refused) writeFile(src / name, name);
+    writeFile(src / "plain.txt", "plain");
+    writeFile(src / "gr\xc3\xbcn.txt", "green");
+    DosRun r = runDos("pkzip", "- c:\\bk\\n.zip c:*.txt");
+    EXPECT_EQ(r.code, 18) << r.output;
+    for (const auto& [name, why] : refused) {
+        std::string shown;
+        for (char c : (src / name).string()) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20) shown += '^', shown += char(u + 0x40);
+            else if (u == 0x7F) shown += "^?";
+            else shown += c;
+        }
+        EXPECT_NE(r.output.find(std::string("Not archived (") + why + "): " + shown), std::string::npos)
+            << shown << "\n" << r.output;
+    }
+    EXPECT_EQ(memberNames(bk / "n.zip"), (std::set<std::string>{"plain.txt", "gr\xc3\xbcn.txt"}));
+    DosRun back = runDos("pkunzip", " -d c:\\bk\\n.zip c:\\out\\ ");
+    EXPECT_EQ(back.code, 0) << back.output;
+    std::set<std::string> restored;
+    for (const auto& e : fs::directory_iterator(prefix.driveC() / "out")) restored.insert(e.path().filename().string());
+    EXPECT_EQ(restored, (std::set<std::string>{"plain.txt", "gr\xc3\xbcn.txt"}));
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "gr\xc3\xbcn.txt"), "green");
+}
+
+// Empty directories go in as directory entries when paths are stored, and come back.
+TEST_P(PkzipFaults, EmptyDirectoriesAreStoredAndRestored) {
+    writeFile(src / "tree" / "a.txt", "a");
+    fs::create_directories(src / "tree" / "empty");
+    fs::create_directories(src / "tree" / "deep" / "er" / "est");
+    DosRun r = runDos("pkzip", "-rP c:\\bk\\t.zip c:tree\\*.*");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const std::set<std::string> want = {"tree/a.txt", "tree/empty/", "tree/deep/er/est/"};
+    EXPECT_EQ(memberNames(bk / "t.zip"), want);
+    EXPECT_TRUE(unzipTests(bk / "t.zip"));
+    DosRun back = runDos("pkunzip", " -d c:\\bk\\t.zip c:\\out\\ ");
+    EXPECT_EQ(back.code, 0) << back.output;
+    EXPECT_TRUE(fs::is_directory(prefix.driveC() / "out" / "tree" / "empty"));
+    EXPECT_TRUE(fs::is_directory(prefix.driveC() / "out" / "tree" / "deep" / "er" / "est"));
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "tree" / "a.txt"), "a");
+    // "m" leaves the directories where they are.
+    r = runDos("pkzip", "-rPm c:\\bk\\m.zip c:tree\\*.*");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(fs::exists(src / "tree" / "a.txt"));
+    EXPECT_TRUE(fs::is_directory(src / "tree" / "empty"));
+}
+
+// A stored member of exactly 4,294,967,295 bytes (0xFFFFFFFF, the value that means "see the
+// Zip64 field"), and a member behind it: unzip 6.0, and so PKUNZIP, restores both.
+TEST(PkzipFaultsOwn, AStoredMemberOfExactly0xFFFFFFFFBytesAndTheOneBehindItRestore) {
+    testsupport::TempPrefix prefix;
+    const fs::path src = prefix.driveC() / "src";
+    fs::create_directories(src);
+    fs::create_directories(prefix.driveC() / "bk");
+    struct statvfs v {};
+    ::statvfs(prefix.driveC().c_str(), &v);
+    if (std::uint64_t(v.f_bavail) * v.f_frsize < (std::uint64_t(10) << 30))
+        GTEST_SKIP() << "less than 10 GB free for a 4 GB archive and its restore";
+    makeBig(src / "a.img", std::int64_t(0xFFFFFFFFu));
+    struct stat st {};
+    ::stat((src / "a.img").c_str(), &st);
+    if (std::int64_t(st.st_blocks) * 512 > (std::int64_t(64) << 20))
+        GTEST_SKIP() << "the file system keeps no sparse files";
+    writeFile(src / "z.txt", "behind it");
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    DosRun r = runDos("pkzip", "-e0 c:\\bk\\x.zip c:*.*", {}, 600);
+    ASSERT_EQ(r.code, 0) << r.output;
+    fs::remove(src / "a.img");
+    const fs::path zip = prefix.driveC() / "bk" / "x.zip";
+    dosprogs::ToolCall c = dosprogs::unzipCall({"-p", zip.string(), "z.txt"});
+    c.output = dosprogs::ToolCall::Output::Capture;
+    dosprogs::ToolResult got = dosprogs::runTool(c);
+    EXPECT_EQ(got.code, 0);
+    EXPECT_EQ(got.output, "behind it");
+    r = runDos("pkunzip", " c:\\bk\\x.zip z.txt c:\\out", {}, 600);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(readFile(prefix.driveC() / "out" / "z.txt"), "behind it");
+}
