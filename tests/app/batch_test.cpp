@@ -46,13 +46,15 @@ protected:
     }
 
     // The program as a script would start it, without a display.
-    Ran tolvane(const QStringList& args, const QByteArray& input = QByteArray()) const {
+    Ran tolvane(const QStringList& args, const QByteArray& input = QByteArray(),
+                const std::vector<std::pair<QString, QString>>& extraEnv = {}) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVANE_PREFIX"), QString::fromStdString(prefix.root().string()));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const auto& [name, value] : extraEnv) env.insert(name, value);
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString((plat::binDir() / "tolvane").string()), args);
         p.write(input);
@@ -314,6 +316,10 @@ TEST_F(BatchRun, APasswordWithANulOrADoubleQuoteIsRefusedWith120) {
 // The window without a display: a plain message and status 1, not an abort.
 TEST_F(BatchRun, TheWindowWithoutADisplaySaysSoAndEnds) {
     Ran r = tolvane({"-x"});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("there is no display")) << r.err.toStdString();
+    // A DISPLAY left over from a session that has gone (no X server on it).
+    r = tolvane({"-x"}, {}, {{"DISPLAY", ":787"}});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("there is no display")) << r.err.toStdString();
 }
