@@ -21,9 +21,11 @@
 
 #include "../platform/fs_conditions.h"
 #include "dosprogs/infozip.h"
+#include "dosprogs/zipfile.h"
 #include "dosprogs/zipwriter.h"
 #include "e2e_support.h"
 #include "platform/dospath.h"
+#include "support/file_size_limit.h"
 #include "support/temp_prefix.h"
 
 using namespace dosprogs_test;
@@ -369,4 +371,23 @@ TEST(PkzipFaultsOwn, AStoredMemberOfExactly0xFFFFFFFFBytesAndTheOneBehindItResto
     r = runDos("pkunzip", " c:\\bk\\x.zip z.txt c:\\out", {}, 600);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(readFile(prefix.driveC() / "out" / "z.txt"), "behind it");
+}
+
+// A comment that fills the disk part way: the write comes up short without an errno of its
+// own; it is reported as a full disk (not the stale errno of whatever failed before), and the
+// archive stays readable with its old comment.
+TEST_F(WriterFaults, ACommentCutShortByAFullDiskIsReportedAsAFullDisk) {
+    dosprogs::ZipWriteRequest req;
+    req.archive = dir / "c.zip";
+    req.workDir = dir;
+    req.sources = {sourceOf(dir / "small.txt", "small.txt")};
+    ASSERT_EQ(writeWithin(req).status, dosprogs::ZipWriteStatus::Done);
+    const rlim_t size = rlim_t(fs::file_size(req.archive));
+    const bool written = testsupport::WithFileSizeLimit(size + 100, [&] {
+        errno = ENOENT;   // what failed last, before
+        return dosprogs::setZipComment(req.archive, std::string(4000, 'c'));
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_TRUE(unzipTests(req.archive));
 }
