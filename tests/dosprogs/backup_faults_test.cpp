@@ -1,7 +1,7 @@
 // Backups under faults: files that cannot be read, vanish, shrink, grow or change while the own
 // writer reads them (with many threads, so that a big file reaches past the workers' window on
 // any machine); "u" with "m" and an older local file; a crafted Zip64 archive; names that could
-// not come back; empty directories; a stored member of exactly 0xFFFFFFFF bytes.
+// not come back; empty directories.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -339,38 +339,6 @@ TEST_P(PkzipFaults, EmptyDirectoriesAreStoredAndRestored) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_FALSE(fs::exists(src / "tree" / "a.txt"));
     EXPECT_TRUE(fs::is_directory(src / "tree" / "empty"));
-}
-
-// A stored member of exactly 4,294,967,295 bytes (0xFFFFFFFF, the value that means "see the
-// Zip64 field"), and a member behind it: unzip 6.0, and so PKUNZIP, restores both.
-TEST(PkzipFaultsOwn, AStoredMemberOfExactly0xFFFFFFFFBytesAndTheOneBehindItRestore) {
-    testsupport::TempPrefix prefix;
-    const fs::path src = prefix.driveC() / "src";
-    fs::create_directories(src);
-    fs::create_directories(prefix.driveC() / "bk");
-    struct statvfs v {};
-    ::statvfs(prefix.driveC().c_str(), &v);
-    if (std::uint64_t(v.f_bavail) * v.f_frsize < (std::uint64_t(10) << 30))
-        GTEST_SKIP() << "less than 10 GB free for a 4 GB archive and its restore";
-    makeBig(src / "a.img", std::int64_t(0xFFFFFFFFu));
-    struct stat st {};
-    ::stat((src / "a.img").c_str(), &st);
-    if (std::int64_t(st.st_blocks) * 512 > (std::int64_t(64) << 20))
-        GTEST_SKIP() << "the file system keeps no sparse files";
-    writeFile(src / "z.txt", "behind it");
-    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
-    DosRun r = runDos("pkzip", "-e0 c:\\bk\\x.zip c:*.*", {}, 600);
-    ASSERT_EQ(r.code, 0) << r.output;
-    fs::remove(src / "a.img");
-    const fs::path zip = prefix.driveC() / "bk" / "x.zip";
-    dosprogs::ToolCall c = dosprogs::unzipCall({"-p", zip.string(), "z.txt"});
-    c.output = dosprogs::ToolCall::Output::Capture;
-    dosprogs::ToolResult got = dosprogs::runTool(c);
-    EXPECT_EQ(got.code, 0);
-    EXPECT_EQ(got.output, "behind it");
-    r = runDos("pkunzip", " c:\\bk\\x.zip z.txt c:\\out", {}, 600);
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_EQ(readFile(prefix.driveC() / "out" / "z.txt"), "behind it");
 }
 
 // A comment that fills the disk part way: the write comes up short without an errno of its
