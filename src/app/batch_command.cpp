@@ -320,6 +320,12 @@ std::optional<QString> password(const BatchCommand& c) {
     } else {
         return QString();
     }
+    // The archivers are given the password on a line in double quotes: one cannot stand in it.
+    if (p && p->contains(QLatin1Char('"'))) {
+        p.reset();
+        error = QStringLiteral("The password cannot hold a double quote (\"): the archiver cannot "
+                               "be given one. Choose another password.");
+    }
     if (!p) say(error);
     return p;
 }

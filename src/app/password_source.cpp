@@ -70,6 +70,13 @@ std::optional<QString> ReadPasswordFile(const QString& hostPath, QString* error)
     char buf[4096];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536;) text.append(buf, std::size_t(n));
     ::close(fd);
+    const std::string line = text.substr(0, text.find('\n'));
+    if (line.find('\0') != std::string::npos) {
+        *error = QStringLiteral("The password file %1 holds a NUL byte in its first line; a "
+                                "password cannot hold one.")
+                     .arg(hostPath);
+        return std::nullopt;
+    }
     const QString password = firstLine(text);
     if (password.isEmpty()) {
         *error = QStringLiteral("The password file %1 holds no password.").arg(hostPath);
@@ -82,6 +89,10 @@ std::optional<QString> AskPassword(bool twice, QString* error) {
     std::optional<std::string> first = readLine("Password: ");
     if (!first || first->empty()) {
         *error = QStringLiteral("No password was given.");
+        return std::nullopt;
+    }
+    if (first->find('\0') != std::string::npos) {
+        *error = QStringLiteral("The password holds a NUL byte; a password cannot hold one.");
         return std::nullopt;
     }
     if (twice && ::isatty(STDIN_FILENO) == 1) {

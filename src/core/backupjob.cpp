@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/jobs.h"
 #include "core/shared.h"
 #include "core/runlock.h"
@@ -224,6 +227,43 @@ bool writeBackupListFile(const QStringList& lines) {
     return ok && f.error() == QFileDevice::NoError;
 }
 
+namespace {
+
+bool isDosDirectory(const QString& dosPath) {
+    const plat::Resolved r = plat::DosWorld::instance().resolve(dosPath.toStdString());
+    std::error_code ec;
+    return r.ok() && std::filesystem::is_directory(r.host, ec);
+}
+
+// The directory part of a specification ("c:\docs" of "c:\docs\*.txt", "c:\" of "c:\x.txt");
+// empty when it has none ("*.txt", "c:*.txt": the current directory's).
+QString specDirectory(const QString& spec) {
+    const qsizetype cut = spec.lastIndexOf(u'\\');
+    if (cut < 0) return QString();
+    if (cut == 0 || (cut == 2 && spec.at(1) == u':')) return spec.left(cut + 1);
+    return spec.left(cut);
+}
+
+bool namesFromListDirectory(const BackupInputs& in) {
+    return !in.multipleFiles || backupListFileMode(in) == ListFileMode::NamesOnly;
+}
+
+}  // namespace
+
+QStringList missingSourceDirectories(const BackupInputs& in) {
+    QStringList missing;
+    auto need = [&](const QString& dir) {
+        if (!dir.isEmpty() && !missing.contains(dir) && !isDosDirectory(dir)) missing << dir;
+    };
+    const bool anySelected =
+        std::find(in.fileSelected.begin(), in.fileSelected.end(), true) != in.fileSelected.end();
+    if (!in.multipleFiles || (namesFromListDirectory(in) && anySelected)) need(in.fileListDir);
+    if (in.multipleFiles && !in.fileSpec.isEmpty()) need(in.sourceDir);
+    if (!in.multipleFiles) need(specDirectory(in.fileSpec));
+    for (const QString& entry : in.moreFiles) need(specDirectory(entry.trimmed()));
+    return missing;
+}
+
 BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
     if (in.multipleFiles) {
         writeBackupListFile(backupListLines(in));   // errors ignored, as for the old file
@@ -234,7 +274,14 @@ BackupRunResult runBackupJob(const BackupInputs& in, int* status) {
     }
     auto& dos = plat::DosWorld::instance();
     if (!in.sourceDrive.isEmpty()) dos.setCurrentDrive(in.sourceDrive.at(0).toLower().toLatin1());
-    dos.changeDirectory(in.fileListDir.toStdString());
+    const bool inListDir = dos.changeDirectory(in.fileListDir.toStdString()) == plat::DosError::None;
+    // A source directory that is not there (mistyped, in a saved list, removed meanwhile):
+    // nothing runs, so nothing else is archived or deleted in its place.
+    if (!missingSourceDirectories(in).isEmpty() || (!inListDir && namesFromListDirectory(in))) {
+        plat::MsgBox(QStringLiteral("File not found!"), 48);
+        if (status) *status = kBackupSourceMissing;
+        return BackupRunResult::SourceMissing;
+    }
 
     QString listFile = G().listFileName.isEmpty() ? G().backupListFile : G().listFileName;
     JobSpec spec = backupJobSpec(in, G().settings.pkzipDir, listFile);

@@ -136,8 +136,20 @@ JobPresentation backupPresentation(const QString& archiveName);
 // list file name of the program-wide state. False when it could not be written.
 bool writeBackupListFile(const QStringList& lines);
 
+// The source directories the backup relies on that do not exist (in the order found): the file
+// list's directory when the job takes names from it (one specification, a list of bare names),
+// the source directory in front of the specification, and the directory of each "More files"
+// entry. PKZIP gets drive-relative names, resolved against the current directory; with that
+// directory gone, they would name other files (the drive's current directory instead), which
+// "&Delete files after backup" would then delete.
+QStringList missingSourceDirectories(const BackupInputs& in);
+
+// PKUNZIP's status for a missing file, the one a backup whose source directory is missing
+// ends with ("File not found!"); nothing is archived or deleted then.
+inline constexpr int kBackupSourceMissing = 9;
+
 // ArchiveInUse: another job (an unattended run) works on the archive; that was said, nothing ran.
-enum class BackupRunResult { Ran, NothingSelected, StartFailed, ArchiveInUse };
+enum class BackupRunResult { Ran, NothingSelected, StartFailed, SourceMissing, ArchiveInUse };
 
 // Steps 6 to 10 for inputs that passed backupPreflight: list file, current drive and directory,
 // the DOS job, the status message. `status` receives PKZIP's status when the job ran.

@@ -165,6 +165,7 @@ int RunBatchBackup(const BatchBackup& b) {
     case BackupRunResult::NothingSelected: return kBatchUsage;
     case BackupRunResult::StartFailed: return kBatchNotRun;
     case BackupRunResult::ArchiveInUse: return kBatchNoDrives;
+    case BackupRunResult::SourceMissing: return kBackupSourceMissing;   // its message is out
     }
     JobOutcome done;
     done.kind = JobOutcome::Kind::Done;

@@ -6,7 +6,8 @@
 // (0..255, decimal) to the descriptor named in the environment variable TOLVANE_CRITERR_FD, which
 // TVNDEXIN hands to its child, and then ends the program with the signal SIGUSR1.
 //   - TVNDEXIN: a code read from that descriptor → 512 + code; a child ended by a signal other
-//     than SIGINT, SIGTERM, SIGHUP or SIGQUIT without a code → 512 + 0.
+//     than SIGINT, SIGTERM, SIGHUP or SIGQUIT without a code (a crash, kill -9) → 768, which no
+//     table has a row for.
 //   - Exit codes stay free for the archivers' own errorlevels (0..255).
 // A program started without TVNDEXIN (no variable) still ends by SIGUSR1.
 //

@@ -9,18 +9,25 @@
 //
 // The status word: a normal end gives the exit code; an end by SIGINT, SIGTERM, SIGHUP or SIGQUIT
 // (Ctrl-C, Ctrl-Break, a closed DOS box) gives 256; a critical error gives 512 + its code (see
-// critical_error.h), and so does an end by any other signal (512 + 0). A program that cannot be
-// started gives 345.
+// critical_error.h). A program that died of any other signal (a crash, kill -9) gives 768, a
+// code no table has a row for, so every caller shows its "any other" message; the DOS box
+// names the program and the signal. A program that cannot be started gives 345.
+//
+// The DOS program never outlives TVNDEXIN: it gets SIGTERM when TVNDEXIN dies, however that
+// happens, and TVNDEXIN itself dies with the TOLVANE that started it (TOLVANE_JOB_PARENT).
 //
 // DOS limited the command tail to 126 characters; here the argument string may be of any length.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -37,6 +44,7 @@
 namespace {
 
 constexpr int kStartFailedStatus = 345;
+constexpr int kDiedOfSignalStatus = 768;
 
 const char* const kHelpLines[] = {
     "",
@@ -129,10 +137,23 @@ int statusWord(int waitStatus, int criticalCode) {
         case SIGTERM:
         case SIGHUP:
         case SIGQUIT: return 256;
-        default: return 512;
+        default: return kDiedOfSignalStatus;
         }
     }
-    return 512;
+    return kDiedOfSignalStatus;
+}
+
+// The DOS box's line for a program that died of a signal that is not an interrupt.
+void sayDiedOfSignal(const std::string& program, int waitStatus, int criticalCode) {
+    if (criticalCode >= 0 || !WIFSIGNALED(waitStatus)) return;
+    const int sig = WTERMSIG(waitStatus);
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) return;
+    std::string name = program;
+    if (std::size_t cut = name.find_last_of("\\/:"); cut != std::string::npos) name.erase(0, cut + 1);
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string line = name + " died of signal " + std::to_string(sig);
+    if (const char* abbrev = sigabbrev_np(sig)) line += std::string(" (SIG") + abbrev + ", " + sigdescr_np(sig) + ")";
+    out(line + ".\n");
 }
 
 // What the DOS program writes on standard output, passed on to TVNDEXIN's own standard output
@@ -237,6 +258,7 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
     envp.push_back(nullptr);
 
     std::fflush(nullptr);
+    const pid_t self = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         *err = errno;
@@ -252,6 +274,10 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The program ends with TVNDEXIN, even when TVNDEXIN is killed (it never finishes a job
+        // nobody waits for); a TVNDEXIN that died already before this line is seen here.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != self) ::_exit(127);
         if (critical[1] >= 0) ::fcntl(critical[1], F_SETFD, 0);   // the child's only extra handle
         if (output[1] >= 0) ::dup2(output[1], 1);
         ::execve(plan->program.c_str(), argv.data(), envp.data());
@@ -287,6 +313,7 @@ int runProgram(const std::string& program, const std::string& arguments, int* er
         *err = execErr;
         return -1;
     }
+    sayDiedOfSignal(program, status, code);
     return statusWord(status, code);
 }
 
@@ -297,6 +324,25 @@ void ignoreTerminalSignals() {
     struct sigaction ign {};
     ign.sa_handler = SIG_IGN;
     for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::sigaction(s, &ign, nullptr);
+}
+
+// TVNDEXIN dies with the TOLVANE that started it (a killed batch run), so that its DOS program
+// does too. TOLVANE names itself in TOLVANE_JOB_PARENT; when it is the direct parent, the kernel
+// is asked to end TVNDEXIN with it; a TOLVANE that is gone already ends the job before it starts.
+// False when the job must not run.
+bool bindToStarter() {
+    const char* v = std::getenv("TOLVANE_JOB_PARENT");
+    if (!v) return true;
+    char* end = nullptr;
+    long starter = std::strtol(v, &end, 10);
+    ::unsetenv("TOLVANE_JOB_PARENT");
+    if (end == v || *end != '\0' || starter <= 1) return true;
+    if (::getppid() == pid_t(starter)) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        return ::getppid() == pid_t(starter);
+    }
+    // Started through a DOS box window (xterm) or the starter has gone meanwhile.
+    return !(::kill(pid_t(starter), 0) != 0 && errno == ESRCH);
 }
 
 bool writeResult(const std::string& resultFile, int status) {
@@ -330,6 +376,7 @@ int main(int argc, char** argv) {
     const std::string& resultFile = args.back();
     const bool redirect = args.size() == 4;
 
+    if (!bindToStarter()) return 1;
     ignoreTerminalSignals();
     if (redirect) {
         // Handle 0 becomes the input file; if it cannot be opened, it stays closed.

@@ -1,7 +1,9 @@
 #include "dosmain.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "dosexec/critical_error.h"
 #include "platform/dospath.h"
@@ -22,7 +24,19 @@ std::string receiveCommandTail(int argc, char** argv) {
 }
 
 int dosMain(int argc, char** argv, Runner runner) {
-    int code = runner(receiveCommandTail(argc, argv));
+    int code;
+    try {
+        code = runner(receiveCommandTail(argc, argv));
+    } catch (const std::bad_alloc&) {
+        std::cout << "\nNot enough memory; the program stopped.\n";
+        code = kInternalErrorCode;
+    } catch (const std::exception& e) {
+        std::cout << "\nThe program stopped on an internal error (" << e.what() << ").\n";
+        code = kInternalErrorCode;
+    } catch (...) {
+        std::cout << "\nThe program stopped on an internal error.\n";
+        code = kInternalErrorCode;
+    }
     std::cout.flush();
     return code;
 }

@@ -13,7 +13,13 @@ using Runner = int (*)(std::string_view tail);
 // DOS or Windows.
 std::string receiveCommandTail(int argc, char** argv);
 
-// Runs `runner` on the received command tail and returns its errorlevel.
+// The errorlevel of a stand-in that met an error it has no code for (an exception: memory ran
+// out, a value out of range): no table has a row for it, so every caller shows its "any other"
+// message. The DOS box says what happened.
+inline constexpr int kInternalErrorCode = 99;
+
+// Runs `runner` on the received command tail and returns its errorlevel; no exception leaves
+// it (kInternalErrorCode after saying why).
 int dosMain(int argc, char** argv, Runner runner);
 
 }  // namespace dosprogs

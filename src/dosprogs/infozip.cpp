@@ -40,7 +40,9 @@ std::optional<std::string> passwordOptionValue(const std::string& password) {
 }
 
 ToolCall zipCall(std::vector<std::string> args, const std::string& password) {
-    return infoZipCall("zip", std::move(args), {optionEntry("ZIPOPT", password)}, {"ZIP"});
+    ToolCall c = infoZipCall("zip", std::move(args), {optionEntry("ZIPOPT", password)}, {"ZIP"});
+    c.tempPrefix = "zi";   // zip's temporary archive: "zi" and six letters or digits
+    return c;
 }
 
 ToolCall unzipCall(std::vector<std::string> args, const std::string& password) {

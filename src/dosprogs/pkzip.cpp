@@ -1,7 +1,9 @@
 #include "pkzip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include "spawn.h"
 #include "standin.h"
 #include "stdinput.h"
+#include "zipaes.h"
 #include "zipfile.h"
 #include "utf8flag.h"
 #include "zipwriter.h"
@@ -311,6 +314,7 @@ private:
     std::optional<mode_t> mode_;         // the mode an existing archive keeps
     SourceCollector col_;
     std::vector<char> archived_;         // per item (own writer): its content is in the archive
+    std::vector<std::optional<std::uint32_t>> writtenCrc_;   // per item (own writer): CRC of what went in
     bool ownWriter_ = false;
     std::optional<PrivateDir> staging_;  // where zip makes a volume set
     fs::path made_;                      // the archive written (the last volume of a set)
@@ -493,7 +497,11 @@ int Backup::writeOwn() {
     }
     ZipWriteResult r = writeZip(w, [](const std::string& line) { std::cout << line << '\n'; });
     archived_.assign(col_.items.size(), 0);
-    for (std::size_t s = 0; s < itemOf.size() && s < r.inArchive.size(); ++s) archived_[itemOf[s]] = r.inArchive[s];
+    writtenCrc_.assign(col_.items.size(), std::nullopt);
+    for (std::size_t s = 0; s < itemOf.size() && s < r.inArchive.size(); ++s) {
+        archived_[itemOf[s]] = r.inArchive[s];
+        if (s < r.writtenCrc.size()) writtenCrc_[itemOf[s]] = r.writtenCrc[s];
+    }
     for (const auto& l : r.leftOut) col_.notArchived(l.host, l.why.c_str());
     switch (r.status) {
     case ZipWriteStatus::Done: return pkzipcode::Ok;
@@ -660,12 +668,40 @@ int Backup::testAndMove(int result, bool isSplit) {
     return leftOutResult(col_.leftOut, result);
 }
 
-// "m": a source goes only when the archive holds that very file.
+// The CRC-32 of a file as it is now; nothing when it cannot be read to its end or its size
+// is not `size`.
+std::optional<std::uint32_t> fileCrc(const std::string& host, std::uint64_t size) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string buf(1 << 20, '\0');
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buf.data()), std::size_t(n));
+        total += std::uint64_t(n);
+    }
+    ::close(fd);
+    if (total != size) return std::nullopt;
+    return std::uint32_t(crc);
+}
+
+// "m": a source goes only when the archive holds exactly that file's bytes: its member has the
+// file's size and CRC now. A file left out by "u" because its member looks newer, a file
+// changed after it was read, a member zip did not replace: each stays.
 void Backup::deleteSources() {
-    std::set<std::string> inArchive;
-    if (!ownWriter_) {
-        MemberList ml = listMembers(arch_.path.string());
-        inArchive.insert(ml.names.begin(), ml.names.end());
+    std::unordered_map<std::string, const ZipEntry*> members;
+    const ZipFacts facts = readZipFacts(arch_.path);
+    for (const ZipEntry& e : facts.entries) members.emplace(e.name, &e);
+    if (!facts.centralRead) {
+        std::cout << "The archive's directory cannot be read again; no source file is deleted.\n";
+        return;
     }
     // Files of different directories can go in under the same name; the archive then holds
     // only the one taken last, so none of them is deleted.
@@ -674,10 +710,34 @@ void Backup::deleteSources() {
     int deleted = 0;
     for (std::size_t i = 0; i < col_.items.size(); ++i) {
         const SourceFile& it = col_.items[i];
-        if (ownWriter_ ? !archived_[i] : !inArchive.count(it.stored)) continue;
+        if (it.directory) continue;   // an empty directory stays where it is
+        auto member = members.find(it.stored);
+        if ((ownWriter_ && !archived_[i]) || member == members.end()) continue;
         if (sameName[it.stored] > 1) {
             std::cout << "Not deleted (another file went into the archive as " << it.stored
                       << "): " << it.host << "\n";
+            continue;
+        }
+        // The CRC the member's data have: an AES member's directory entry holds none, but this
+        // run knows what it wrote.
+        const ZipEntry& e = *member->second;
+        std::optional<std::uint32_t> want = e.crc;
+        if (zipaes::isAesEntry(e.method, e.extra)) want = i < writtenCrc_.size() ? writtenCrc_[i] : std::nullopt;
+        struct stat now {};
+        bool same = false;
+        if (want && ::lstat(it.host.c_str(), &now) == 0 && std::uint64_t(now.st_size) == e.size) {
+            if (S_ISREG(now.st_mode)) {
+                same = fileCrc(it.host, e.size) == want;
+            } else if (S_ISLNK(now.st_mode) && it.link) {
+                // A link to nothing went in as the link: its target's name is its data.
+                std::string target(std::size_t(now.st_size) + 1, '\0');
+                const ssize_t n = ::readlink(it.host.c_str(), target.data(), target.size());
+                same = n == now.st_size &&
+                       std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(target.data()), uInt(n))) == *want;
+            }
+        }
+        if (!same) {
+            std::cout << "Not deleted (the archive holds another version of it): " << it.host << "\n";
             continue;
         }
         if (::unlink(it.host.c_str()) == 0) ++deleted;

@@ -14,20 +14,29 @@
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "spawn.h"
+#include "zipnames.h"
 
 namespace dosprogs {
 
 namespace {
 
-// A name as the DOS box can show it: line ends as "^M" and "^J".
+// A name as the DOS box can show it: control characters as "^M", "^J", "^[", "^?".
 std::string shownName(const std::string& p) {
     std::string out;
     for (char c : p) {
-        if (c == '\r') out += "^M";
-        else if (c == '\n') out += "^J";
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20) out += '^', out += char(u + 0x40);
+        else if (u == 0x7F) out += "^?";
         else out += c;
     }
     return out;
+}
+
+bool holdsControlCharacter(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
 }
 
 // A path as the walk builds names from it: normal form, no "/" at the end (but the root).
@@ -71,6 +80,50 @@ void SourceCollector::add(const std::string& host, const struct stat& st, const 
     }
     SourceFile it;
     it.host = host;
+    storedName(&it, host, base);
+    if (nameRefused(it)) return;
+    fillFromStat(&it, st);
+    if (S_ISLNK(st.st_mode)) {
+        it.link = true;
+        std::cout << "Stored as a link, its target is missing: " << shownName(host) << "\n";
+    }
+    items.push_back(std::move(it));
+}
+
+// What the backup stores, the restore gives back as it was: a name PKUNZIP cannot find again
+// (a control character) or gives back under another name (bytes that are not UTF-8, read as
+// the DOS code page) is not archived.
+bool SourceCollector::nameRefused(const SourceFile& it) {
+    if (holdsControlCharacter(it.stored)) {
+        notArchived(it.host, "a control character in its name");
+        return true;
+    }
+    if (!isValidUtf8(it.stored)) {
+        notArchived(it.host, "its name is not UTF-8; it would come back under another name");
+        return true;
+    }
+    return false;
+}
+
+void SourceCollector::addEmptyDirectory(const std::string& host, const std::string& base) {
+    const std::string prefix = base == "/" ? "/" : base + "/";
+    struct stat st {};
+    if (!paths_ || host.size() <= prefix.size() || host.compare(0, prefix.size(), prefix) != 0 ||
+        host.find_first_of("\r\n") != std::string::npos || ::stat(host.c_str(), &st) != 0)
+        return;
+    SourceFile it;
+    it.host = host;
+    storedName(&it, host, base);
+    if (nameRefused(it)) return;
+    fillFromStat(&it, st);
+    it.stored += '/';
+    it.size = 0;
+    it.directory = true;
+    items.push_back(std::move(it));
+}
+
+void SourceCollector::storedName(SourceFile* out, const std::string& host, const std::string& base) const {
+    SourceFile& it = *out;
     const std::size_t slash = host.rfind('/');
     const std::string name = host.substr(slash + 1);
     if (paths_) {
@@ -88,6 +141,10 @@ void SourceCollector::add(const std::string& host, const struct stat& st, const 
         it.stored = name;
         it.group = "/";
     }
+}
+
+void SourceCollector::fillFromStat(SourceFile* out, const struct stat& st) {
+    SourceFile& it = *out;
     it.size = std::int64_t(st.st_size);
     it.mtime = st.st_mtime;
     it.atime = st.st_atime;
@@ -96,11 +153,6 @@ void SourceCollector::add(const std::string& host, const struct stat& st, const 
     it.gid = st.st_gid;
     it.dev = st.st_dev;
     it.ino = st.st_ino;
-    if (S_ISLNK(st.st_mode)) {
-        it.link = true;
-        std::cout << "Stored as a link, its target is missing: " << shownName(host) << "\n";
-    }
-    items.push_back(std::move(it));
 }
 
 void SourceCollector::walkTree(const fs::path& topPath, const std::string& pattern, const std::string& base,
@@ -133,6 +185,7 @@ void SourceCollector::walkDir(Walk& w, const std::string& dir, bool takeFiles) {
     std::vector<std::pair<std::string, struct stat>> files;
     std::vector<std::pair<std::string, DirId>> subdirs;
     int readErr = 0;
+    bool empty = true;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(d);
@@ -142,6 +195,7 @@ void SourceCollector::walkDir(Walk& w, const std::string& dir, bool takeFiles) {
         }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        empty = false;
         const bool matches = takeFiles && plat::dosWildcardMatch(w.pattern, name);
         // What cannot matter needs no stat: a plain file that does not match, a directory
         // when the walk does not go down.
@@ -169,6 +223,7 @@ void SourceCollector::walkDir(Walk& w, const std::string& dir, bool takeFiles) {
     }
     if (readErr != 0) notArchived(dir, "the directory could not be read to its end");
     ::closedir(d);
+    if (empty && readErr == 0 && recurse_) addEmptyDirectory(dir, w.base);
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [path, st] : files) add(path, st, w.base);
     std::sort(subdirs.begin(), subdirs.end());

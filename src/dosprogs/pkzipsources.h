@@ -56,6 +56,12 @@ private:
     };
 
     void add(const std::string& host, const struct stat& st, const std::string& base);
+    // An empty directory, stored as a directory entry when paths are stored, so that a
+    // restore gives back the tree.
+    void addEmptyDirectory(const std::string& host, const std::string& base);
+    bool nameRefused(const SourceFile& it);
+    void storedName(SourceFile* it, const std::string& host, const std::string& base) const;
+    static void fillFromStat(SourceFile* it, const struct stat& st);
     void walkTree(const std::filesystem::path& top, const std::string& pattern, const std::string& base,
                   bool filesInTop = true);
     void walkDir(Walk& w, const std::string& dir, bool takeFiles);

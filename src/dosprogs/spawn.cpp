@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <dirent.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -73,6 +75,22 @@ std::set<std::string> namesIn(const std::string& dir) {
     while (dirent* e = ::readdir(d)) names.insert(e->d_name);
     ::closedir(d);
     return names;
+}
+
+// The new files in `dir` (not in `before`) named `prefix` and six letters or digits.
+std::vector<std::string> newTempNamed(const std::string& dir, const std::string& prefix,
+                                      const std::set<std::string>& before) {
+    std::vector<std::string> out;
+    for (const std::string& n : namesIn(dir)) {
+        if (before.count(n) || n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+        bool tempLike = true;
+        for (std::size_t i = prefix.size(); i < n.size(); ++i)
+            tempLike = tempLike && std::isalnum(static_cast<unsigned char>(n[i]));
+        struct stat st {};
+        const std::string path = dir + "/" + n;
+        if (tempLike && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
+    }
+    return out;
 }
 
 // The files in `dir` that process `pid` holds open for writing and that are not in `before`.
@@ -153,7 +171,14 @@ std::vector<std::string> toolEnvironment(const ToolCall& call) {
     return env;
 }
 
+namespace {
+pid_t g_startedBy = 0;
+}
+
+bool orphaned() { return g_startedBy != 0 && ::getppid() != g_startedBy; }
+
 void installInterruptHandling() {
+    if (g_startedBy == 0) g_startedBy = ::getppid();
     if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wakePipe[0] = -1;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -433,6 +458,10 @@ ToolResult runTool(const ToolCall& call) {
     while (!run.ended) run.pass();
     if (run.pid > 0) run.reap();   // without a pidfd the last pass has reaped it already
     for (const auto& f : run.tempLeft) ::unlink(f.c_str());
+    // Killed by someone else: it could not remove its temporary file, and it cannot be asked
+    // which one it held any more.
+    if (WIFSIGNALED(run.status) && !call.tempDir.empty() && !call.tempPrefix.empty())
+        for (const auto& f : newTempNamed(call.tempDir, call.tempPrefix, run.tempBefore)) ::unlink(f.c_str());
     run.drain();
     closeFd(run.in);
     if (run.pidfd >= 0) ::close(run.pidfd);

@@ -35,8 +35,11 @@ struct ToolCall {
     // The directory the tool makes its temporary files in ("" = none). A tool that has to be
     // killed (it did not end in time after Ctrl-C or its time-out) cannot remove them itself:
     // the files it holds open for writing there, that were not there when it started, are
-    // removed after its death.
+    // removed after its death. A tool killed by someone else (kill -9) leaves the same: then
+    // the new files named as `tempPrefix` followed by six letters or digits (Info-ZIP's zip's
+    // "ziXXXXXX") go.
     std::string tempDir;
+    std::string tempPrefix;
 
     // Descriptors the tool inherits under the same numbers although they are close-on-exec
     // here (so that no other tool gets them): a file handed over as /dev/fd/N. Numbers above 2
@@ -73,6 +76,9 @@ ToolResult runTool(const ToolCall& call);
 void installInterruptHandling();
 // True once SIGINT, SIGTERM or SIGHUP arrived.
 bool interrupted();
+// True once the process that started this one (TVNDEXIN) has gone: whatever this process still
+// does is for nobody, and it must not replace an archive a later job may have written.
+bool orphaned();
 // Registers a clean-up run before the process dies of an interrupt; returns an id.
 int addCleanup(std::function<void()> fn);
 void removeCleanup(int id);

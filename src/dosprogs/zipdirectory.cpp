@@ -50,7 +50,8 @@ bool findDirectory(int fd, const std::string& name, ZipEnd* end, std::string* wh
         *why = volume;
         return false;
     }
-    if (end->centralOffset + end->centralSize > end->centralEnd) {
+    // Overflow-safe: offset + size <= end.
+    if (end->centralSize > end->centralEnd || end->centralOffset > end->centralEnd - end->centralSize) {
         *why = invalid;
         return false;
     }
@@ -68,8 +69,8 @@ bool readCentralEntries(const std::string& cd, std::uint64_t entries, std::uint6
         if (!next || *next > cd.size()) return false;
         readZip64Values(&ce);
         ce.extra = withoutZip64(ce.extra);
+        if (ce.offset >= cdStart - shift) return false;   // (cdStart >= shift: no wrap either way)
         ce.offset += shift;
-        if (ce.offset >= cdStart) return false;
         out->push_back(std::move(ce));
         i = *next;
     }
@@ -85,7 +86,10 @@ bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::str
         return false;
     }
     struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
-    const std::string name = path.filename().string();
+    return readOldArchive(fd, path.filename().string(), out, why);
+}
+
+bool readOldArchive(int fd, const std::string& name, OldArchive* out, std::string* why) {
     ZipEnd d;
     if (!findDirectory(fd, name, &d, why)) return false;
     out->comment = d.comment;
@@ -93,7 +97,7 @@ bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::str
     out->cdStart = d.centralOffset + shift;
     std::string cd;
     if (d.centralSize > 0 && !readExactlyAt(fd, out->cdStart, std::size_t(d.centralSize), &cd)) {
-        *why = "cannot read " + path.string();
+        *why = "cannot read " + name;
         return false;
     }
     if (!readCentralEntries(cd, d.entryCount, shift, out->cdStart, &out->entries)) {

@@ -22,5 +22,7 @@ struct OldArchive {
 
 // False (why set, in zip's words) when the archive cannot be read or is a volume of a set.
 bool readOldArchive(const std::filesystem::path& path, OldArchive* out, std::string* why);
+// The same from an open archive; `name` names it in the words of `why`.
+bool readOldArchive(int fd, const std::string& name, OldArchive* out, std::string* why);
 
 }  // namespace dosprogs

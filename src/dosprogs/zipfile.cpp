@@ -170,8 +170,8 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     // The central directory normally ends where the end record starts; a prefix (a
     // self-extractor's stub) shifts it.
     const std::uint64_t cdSize = end.centralSize, count = end.entryCount;
-    std::int64_t cdStart = std::int64_t(end.centralEnd) - std::int64_t(cdSize);
-    if (cdStart < 0 || cdSize > (std::uint64_t(1) << 32)) return f;
+    if (cdSize > end.centralEnd || cdSize > (std::uint64_t(1) << 32)) return f;
+    const std::int64_t cdStart = std::int64_t(end.centralEnd - cdSize);
     std::string cdText;
     if (!readExactlyAt(fd, std::uint64_t(cdStart), std::size_t(cdSize), &cdText)) return f;
     std::size_t p = 0;
@@ -216,12 +216,19 @@ bool setZipComment(const std::filesystem::path& file, const std::string& comment
     };
     // The new text first, then the length: a break in between leaves a readable archive.
     off_t textAt = off_t(f.endOffset + 22);
-    if (!text.empty() && ::pwrite(fd, text.data(), text.size(), textAt) != ssize_t(text.size()))
-        return fail();
+    // A short write sets no errno: it counts as a full disk, not as whatever failed before.
+    auto writeAt = [&](const void* p, std::size_t n, off_t at) {
+        errno = 0;
+        ssize_t w = ::pwrite(fd, p, n, at);
+        if (w == ssize_t(n)) return true;
+        if (w >= 0 || errno == 0) errno = ENOSPC;
+        return false;
+    };
+    if (!text.empty() && !writeAt(text.data(), text.size(), textAt)) return fail();
     if (::ftruncate(fd, textAt + off_t(text.size())) != 0) return fail();
     unsigned char len[2] = {static_cast<unsigned char>(text.size() & 0xFF),
                             static_cast<unsigned char>(text.size() >> 8)};
-    if (::pwrite(fd, len, 2, off_t(f.endOffset + 20)) != 2) return fail();
+    if (!writeAt(len, 2, off_t(f.endOffset + 20))) return fail();
     if (::fsync(fd) != 0 && errno != EINVAL) return fail();
     return ::close(fd) == 0;
 }

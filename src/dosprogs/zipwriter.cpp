@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -128,6 +129,22 @@ private:
     bool sourceShort_ = false;
 };
 
+// What one fstat of a source says about its content: when two of them differ, the file was
+// changed (or replaced) between them.
+struct FileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::int64_t size = -1;
+    std::int64_t mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileStateOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 // One piece of one file, compressed by a worker.
 struct Piece {
     std::size_t source = 0;
@@ -140,6 +157,10 @@ struct Piece {
     std::string data;
     std::uint32_t crc = 0;
     std::int64_t rawLength = 0;  // bytes read
+    // The file as fstat saw it just before and just after the piece was read; `steady` when
+    // both agree and the piece has all the bytes it should.
+    FileState seen;
+    bool steady = false;
     // A piece is deflated as the continuation of the one before: the 32 KB it was primed with
     // must be the last 32 KB the piece before read, or the file changed between the two reads.
     std::string primedWith;
@@ -183,11 +204,21 @@ public:
             return;
         }
         std::string dict;
-        bool good = readAt(fd, &raw_, p->offset, p->length, &p->error);
+        struct stat before {}, after {};
+        bool good = ::fstat(fd, &before) == 0;
+        if (!good) p->error = errno;
+        if (good) good = readAt(fd, &raw_, p->offset, p->length, &p->error);
         if (good && level_ > 0 && p->offset > 0)
             good = readAt(fd, &dict, p->offset - kDictBytes, kDictBytes, &p->error);
+        if (good && ::fstat(fd, &after) != 0) {
+            p->error = errno;
+            good = false;
+        }
         ::close(fd);
         if (!good) return;
+        p->seen = fileStateOf(after);
+        p->steady = fileStateOf(before) == p->seen && std::int64_t(raw_.size()) == p->length &&
+                    (level_ == 0 || p->offset == 0 || dict.size() == std::size_t(kDictBytes));
         p->rawLength = std::int64_t(raw_.size());
         p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(raw_.data()), raw_.size()));
         if (level_ == 0 || (p->offset == 0 && p->last && raw_.empty())) {
@@ -231,11 +262,23 @@ private:
 // A link member's one piece: the link's target as it is now, stored.
 void readLinkPiece(const std::string& host, Piece* p) {
     std::string target(4096, '\0');
+    // The link as it was just before and just after its target's name was read, as for a file.
+    struct stat before {}, after {};
+    if (::lstat(host.c_str(), &before) != 0) {
+        p->error = errno;
+        return;
+    }
     ssize_t n = ::readlink(host.c_str(), target.data(), target.size());
     if (n < 0 || std::size_t(n) >= target.size()) {
         p->error = n < 0 ? errno : ENAMETOOLONG;
         return;
     }
+    if (::lstat(host.c_str(), &after) != 0) {
+        p->error = errno;
+        return;
+    }
+    p->seen = fileStateOf(after);
+    p->steady = fileStateOf(before) == p->seen && S_ISLNK(after.st_mode) && std::int64_t(n) == after.st_size;
     target.resize(std::size_t(n));
     p->rawLength = n;
     p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(target.data()), target.size()));
@@ -295,6 +338,13 @@ public:
         fd_ = -1;
         if (::rename(named_.c_str(), archive.c_str()) != 0) return errno;
         named_.clear();
+        // The rename itself reaches the disk only with its directory.
+        int dfd = ::open(archive.parent_path().empty() ? "." : archive.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
         return 0;
     }
 
@@ -327,6 +377,7 @@ private:
     Piece& waitFor(std::size_t k);
     void release(std::size_t upTo);
     bool addMember(std::size_t source, std::size_t firstPiece, std::size_t endPiece);
+    bool addDirectory(std::size_t source, std::size_t endPiece);
     void closeMember(const CentralEntry& ce, bool zip64);
     void dropMember(std::size_t source, std::size_t fromPiece, std::size_t endPiece, std::uint64_t offset,
                     const char* why);
@@ -355,6 +406,9 @@ private:
     std::size_t writerWaitsFor_ = SIZE_MAX;
     int roomWaiters_ = 0;
     bool stop_ = false;
+    // Per piece: its member was dropped, so nobody waits for it; a worker that reaches it
+    // skips it, one that has computed it already lets its data go.
+    std::unique_ptr<std::atomic<bool>[]> dropped_;
     std::vector<std::thread> workers_;
 };
 
@@ -364,6 +418,7 @@ bool Writer::plan(const OldArchive& old) {
     std::vector<std::ptrdiff_t> replacedBy(old.entries.size(), -1);
     std::vector<std::size_t> fresh;
     res_.inArchive.assign(req_.sources.size(), 0);
+    res_.writtenCrc.assign(req_.sources.size(), std::nullopt);
     for (std::size_t s = 0; s < req_.sources.size(); ++s) {
         auto it = oldByName.find(req_.sources[s].stored);
         if (it == oldByName.end()) {
@@ -413,6 +468,7 @@ void Writer::startWorkers() {
     unsigned n = req_.threads > 0 ? unsigned(req_.threads) : std::max(1u, std::thread::hardware_concurrency());
     n = unsigned(std::min<std::size_t>(n, pieces_.size()));
     window_ = std::int64_t(n) * 4 * kPieceBytes;
+    dropped_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     before_.assign(pieces_.size() + 1, 0);
     for (std::size_t k = 0; k < pieces_.size(); ++k) before_[k + 1] = before_[k] + pieces_[k].length + 1;
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
@@ -453,6 +509,8 @@ void Writer::work() {
             nextTask_ = end;
         }
         for (std::size_t k = first; k < end; ++k) {
+            if (dropped_[k] || req_.sources[pieces_[k].source].directory) continue;   // nothing to read
+            if (req_.beforeRead) req_.beforeRead(pieces_[k].source, pieces_[k].offset);
             const ZipSource& src = req_.sources[pieces_[k].source];
             if (src.link) readLinkPiece(src.host, &pieces_[k]);
             else comp.run(src.host, &pieces_[k]);
@@ -461,7 +519,10 @@ void Writer::work() {
         bool wake;
         {
             std::lock_guard<std::mutex> lock(m_);
-            for (std::size_t k = first; k < end; ++k) pieces_[k].ready = true;
+            for (std::size_t k = first; k < end; ++k) {
+                pieces_[k].ready = true;
+                if (dropped_[k]) std::string().swap(pieces_[k].data);
+            }
             wake = writerWaitsFor_ >= first && writerWaitsFor_ < end;
         }
         if (wake) readyCv_.notify_one();
@@ -548,6 +609,11 @@ CentralEntry newEntry(const ZipSource& src, bool stored, bool encrypted, std::ui
     if (encrypted) ce.flags |= kFlagEncrypted | kFlagDescriptor;
     const mode_t mode = src.link ? mode_t(S_IFLNK | 0777) : src.mode;
     ce.externalAttr = (std::uint32_t(mode & 0xFFFF) << 16) | ((mode & S_IWUSR) ? 0 : 1);
+    if (src.directory) {
+        ce.method = 0;
+        ce.needed = 10;
+        ce.externalAttr = (std::uint32_t(S_IFDIR | (src.mode & 07777)) << 16) | 0x10 | ((src.mode & S_IWUSR) ? 0 : 1);
+    }
     ce.offset = offset;
     ce.extra = timeAndOwnerExtra(src, false);
     return ce;
@@ -610,24 +676,53 @@ void Writer::closeMember(const CentralEntry& ce, bool zip64) {
 }
 
 // A source that could not be read (to its end, or as one file): named, its pieces dropped, and
-// what was written of it taken back.
+// what was written of it taken back. Its pieces are not waited for: the workers compute only
+// within their window ahead of the writer, and the window moves past them only now.
 void Writer::dropMember(std::size_t s, std::size_t from, std::size_t end, std::uint64_t offset,
                         const char* why) {
     out_->backTo(offset);
     res_.leftOut.push_back({req_.sources[s].host, why});
-    for (std::size_t k = from; k < end; ++k) std::string().swap(waitFor(k).data);
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (std::size_t k = from; k < end; ++k) {
+            dropped_[k] = true;
+            if (pieces_[k].ready) std::string().swap(pieces_[k].data);
+        }
+    }
     release(end);
 }
 
 constexpr const char* kUnreadable = "it cannot be read";
+constexpr const char* kChanged = "it changed while it was read";
+
+// An empty directory: a member "name/" without data (never encrypted: there is nothing to hide).
+bool Writer::addDirectory(std::size_t s, std::size_t end) {
+    const ZipSource& src = req_.sources[s];
+    CentralEntry ce = newEntry(src, true, false, out_->pos());
+    out_->put(localHeader(ce, src));
+    closeMember(ce, false);
+    release(end);
+    shown_("  adding: " + src.stored + " (stored 0%)");
+    res_.inArchive[s] = 1;
+    central_.push_back(std::move(ce));
+    return !out_->error();
+}
 
 bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     const ZipSource& src = req_.sources[s];
     Output& out = *out_;
     const Piece& p0 = waitFor(first);
     const std::uint64_t offset = out.pos();
+    if (src.directory) return addDirectory(s, end);
     if (p0.error) {
         dropMember(s, first, end, offset, kUnreadable);
+        return false;
+    }
+    // Every piece must come from the one file as the walk found it, unchanged while it was
+    // read: a member never holds bytes the file did not have at one moment.
+    const FileState whole = p0.seen;
+    if (whole.size != src.size) {
+        dropMember(s, first, end, offset, kChanged);
         return false;
     }
     const bool encrypted = !req_.password.empty();
@@ -652,8 +747,8 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
             dropMember(s, k, end, offset, kUnreadable);
             return false;
         }
-        if (k > first && !p.stored && p.rawLength > 0 && p.primedWith != before) {
-            dropMember(s, k, end, offset, "it changed while it was read");
+        if (!p.steady || !(p.seen == whole) || (k > first && !p.stored && p.primedWith != before)) {
+            dropMember(s, k, end, offset, kChanged);
             return false;
         }
         before.swap(p.lastBytes);
@@ -677,6 +772,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         dropMember(s, end, end, offset, "it grew past 4 GB while it was read");
         return false;
     }
+    res_.writtenCrc[s] = ce.crc;
     if (aes()) ce.crc = 0;   // AE-2: the authentication code checks the data
     closeMember(ce, zip64);
     shown_(shownLine(src.stored, ce.method == 0, std::int64_t(ce.usize), ce.csize));
@@ -692,7 +788,7 @@ bool Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
     const std::uint64_t from = ce.offset, span = copyEnd_[i] - from;
     unsigned char h[30];
     if (span < sizeof h || !preadAll(oldFd, h, sizeof h, from) || le32(h) != kLocalSig ||
-        sizeof h + le16(h + 26) + le16(h + 28) + ce.csize > span)
+        sizeof h + le16(h + 26) + le16(h + 28) > span || ce.csize > span - (sizeof h + le16(h + 26) + le16(h + 28)))
         return false;
     ce.offset = out_->pos();
     out_->copyFrom(oldFd, from, span);
@@ -714,15 +810,17 @@ ZipWriteResult Writer::fail(ZipWriteStatus s, const std::string& why) {
 
 ZipWriteResult Writer::run() {
     OldArchive old;
-    int oldFd = -1;
-    std::error_code ec;
-    if (std::filesystem::exists(req_.archive, ec)) {
-        std::string why;
-        if (!readOldArchive(req_.archive, &old, &why)) return fail(ZipWriteStatus::BadArchive, why);
-        oldFd = ::open(req_.archive.c_str(), O_RDONLY | O_CLOEXEC);
-        if (oldFd < 0) return fail(ZipWriteStatus::BadArchive, "cannot open " + req_.archive.string());
-    }
+    // The old archive is read through one descriptor: its directory and the members copied
+    // come from the same file, even if another one takes its name meanwhile.
+    int oldFd = ::open(req_.archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (oldFd < 0 && errno != ENOENT)
+        return fail(ZipWriteStatus::BadArchive, "cannot open " + req_.archive.string() + ": " + std::strerror(errno));
     struct Closer { int fd; ~Closer() { if (fd >= 0) ::close(fd); } } oldCloser{oldFd};
+    if (oldFd >= 0) {
+        std::string why;
+        if (!readOldArchive(oldFd, req_.archive.filename().string(), &old, &why))
+            return fail(ZipWriteStatus::BadArchive, why);
+    }
     oldComment_ = old.comment;
     if (!plan(old)) {
         res_.status = ZipWriteStatus::NothingToDo;
@@ -776,7 +874,9 @@ ZipWriteResult Writer::run() {
     sigemptyset(&block);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
     pthread_sigmask(SIG_BLOCK, &block, &was);
-    if (interrupted()) {
+    // A PKZIP whose TVNDEXIN has gone is nobody's job any more: its archive never replaces
+    // one that a later run may have written meanwhile.
+    if (interrupted() || orphaned()) {
         pthread_sigmask(SIG_SETMASK, &was, nullptr);
         dieOfInterrupt();
     }
@@ -795,6 +895,8 @@ std::uint32_t dosDateTime(std::time_t t) {
     t = (t + 1) & ~std::time_t(1);
     struct tm lt {};
     if (!localtime_r(&t, &lt) || lt.tm_year < 80) return (1 << 21) | (1 << 16);   // 1980-01-01
+    // Seven bits of years: 2107-12-31 23:59:58 is the last time ZIP can keep.
+    if (lt.tm_year > 80 + 127) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
     return std::uint32_t(((lt.tm_year - 80) << 25) | ((lt.tm_mon + 1) << 21) | (lt.tm_mday << 16) |
                          (lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec >> 1));
 }
@@ -819,10 +921,17 @@ std::string centralDirectory(const std::vector<CentralEntry>& entries, std::uint
     using namespace zipfmt;
     std::string out;
     for (const CentralEntry& ce : entries) {
+        // A record that needs one Zip64 value carries all three (its 32-bit fields all
+        // 0xFFFFFFFF): unzip 6.0 decides which values its Zip64 field holds partly by the
+        // member read before, and after a member of exactly 0xFFFFFFFF bytes it would take
+        // a lone offset for a size.
+        const bool zip64 = ce.usize >= k32 || ce.csize >= k32 || ce.offset >= k32;
         std::string z64;
-        if (ce.usize >= k32) put64(z64, ce.usize);
-        if (ce.csize >= k32) put64(z64, ce.csize);
-        if (ce.offset >= k32) put64(z64, ce.offset);
+        if (zip64) {
+            put64(z64, ce.usize);
+            put64(z64, ce.csize);
+            put64(z64, ce.offset);
+        }
         std::string extra;
         if (!z64.empty()) {
             put16(extra, 0x0001);
@@ -838,15 +947,15 @@ std::string centralDirectory(const std::vector<CentralEntry>& entries, std::uint
         put16(h, ce.method);
         put32(h, ce.dosTime);
         put32(h, ce.crc);
-        put32(h, std::uint32_t(std::min(ce.csize, k32)));
-        put32(h, std::uint32_t(std::min(ce.usize, k32)));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.csize));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.usize));
         put16(h, std::uint32_t(ce.name.size()));
         put16(h, std::uint32_t(extra.size()));
         put16(h, std::uint32_t(ce.comment.size()));
         put16(h, 0);
         put16(h, ce.internalAttr);
         put32(h, ce.externalAttr);
-        put32(h, std::uint32_t(std::min(ce.offset, k32)));
+        put32(h, zip64 ? std::uint32_t(k32) : std::uint32_t(ce.offset));
         h += ce.name;
         h += extra;
         h += ce.comment;

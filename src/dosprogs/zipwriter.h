@@ -45,6 +45,7 @@ struct ZipSource {
     // A symbolic link whose target is missing: stored as a link member (Info-ZIP's "-y"), its
     // data the target's name, read with readlink; `size` is the name's length.
     bool link = false;
+    bool directory = false;  // an (empty) directory: a member "name/" without data
 };
 
 struct ZipWriteRequest {
@@ -58,6 +59,9 @@ struct ZipWriteRequest {
     std::optional<std::string> comment; // the archive's comment (else the old one stays)
     std::optional<mode_t> keepMode;     // the mode the archive keeps (else 0666 less the umask)
     int threads = 0;                    // 0: every core
+    // Called by a compressing thread just before it reads a piece of a source (tests change
+    // the file there, as a user might while the backup runs).
+    std::function<void(std::size_t source, std::int64_t offset)> beforeRead;
 };
 
 enum class ZipWriteStatus {
@@ -72,6 +76,9 @@ struct ZipWriteResult {
     ZipWriteStatus status = ZipWriteStatus::Done;
     std::string message;                 // what went wrong, for the DOS box
     std::vector<char> inArchive;         // per source: its content is in the archive now
+    // Per source written by this run: the CRC-32 of the bytes that went in (an AES member's
+    // directory entry holds none).
+    std::vector<std::optional<std::uint32_t>> writtenCrc;
     struct LeftOut {
         std::string host;
         std::string why;   // "it cannot be read", "it changed while it was read"

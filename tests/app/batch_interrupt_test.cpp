@@ -266,6 +266,36 @@ TEST_F(BatchInterruptTwice, SecondSignalKillsTheJobAtOnce) {
     EXPECT_FALSE(prefix.exists("c:\\backup\\evening.zip"));
 }
 
+// kill -9 of the batch run itself: its TVNDEXIN dies with it, and so does the DOS program and
+// its zip (they end as after Ctrl-C, their temporary file removed); last evening's archive
+// stays as it was, and no orphan later renames anything over it.
+TEST_F(BatchInterruptTwice, AKilledBatchRunTakesItsWholeJobWithIt) {
+    makeLargeTree();
+    prefix.write("c:\\small\\note.txt", "yesterday\n");
+    prefix.mkdir("c:\\backup");
+    const fs::path archive = prefix.host("c:\\backup\\evening.zip");
+    ASSERT_EQ(waitStatus(startTolvane({"--backup", "--files", "c:\\small", archive.string()})), 0);
+    const std::string old = testsupport::TempPrefix::readHost(archive);
+    const pid_t pid = startTolvane({"--backup", "--files", "c:\\big", "--recurse", "--compression",
+                                    "extra", archive.string()});
+    ASSERT_GT(pid, 0);
+    const bool zipRuns = waitFor([&] { return namesBelow(pid).count("zip") > 0; }, 30s);
+    if (!zipRuns) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(zipRuns) << "zip never ran";
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    waitStatus(pid);
+    const bool allGone = waitFor([&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return jobProcessesBelow(::getpid()).empty();
+    }, 20s);
+    EXPECT_TRUE(allGone) << "left running after the batch run was killed";
+    reapOrphans();
+    EXPECT_EQ(listing(archive.parent_path()), std::vector<std::string>{"evening.zip"});
+    EXPECT_EQ(testsupport::TempPrefix::readHost(archive), old);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, BatchInterrupt,
                          ::testing::Values(Case{SIGTERM, false}, Case{SIGHUP, true},
                                            Case{SIGTERM, true}, Case{SIGHUP, false}),

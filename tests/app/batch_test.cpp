@@ -48,13 +48,15 @@ protected:
     }
 
     // The program as a script would start it, without a display.
-    Ran tolvane(const QStringList& args, const QByteArray& input = QByteArray()) const {
+    Ran tolvane(const QStringList& args, const QByteArray& input = QByteArray(),
+                const std::vector<std::pair<QString, QString>>& extraEnv = {}) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVANE_PREFIX"), QString::fromStdString(prefix.root().string()));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const auto& [name, value] : extraEnv) env.insert(name, value);
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString((plat::binDir() / "tolvane").string()), args);
         p.write(input);
@@ -288,6 +290,61 @@ TEST_F(BatchRun, StatusesOfRefusedAndFailedRuns) {
     EXPECT_FALSE(prefix.exists("c:\\backup\\x.zip"));
     EXPECT_FALSE(prefix.exists("c:\\backup\\x.tar"));
     EXPECT_FALSE(prefix.exists("c:\\tolvane.res"));
+}
+
+// A mistyped source directory ("dokz" for "docs") is "File not found!" (9): nothing is archived,
+// and "--delete-after" deletes nothing; the files of the drive's current directory, which the
+// drive-relative specification would have named, stay out of it. So does a saved list naming
+// such a directory.
+TEST_F(BatchRun, AMissingSourceDirectoryIsFileNotFoundAndNothingIsArchivedOrDeleted) {
+    prefix.write("c:\\letter.txt", "a letter\n");
+    prefix.write("c:\\notes.txt", "notes\n");
+    Ran r = tolvane({"--backup", "--files", "c:\\dokz\\*.txt", "--delete-after", "c:\\backup\\out.zip"});
+    EXPECT_EQ(r.status, 9) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("File not found!")) << r.err.toStdString();
+    EXPECT_FALSE(prefix.exists("c:\\backup\\out.zip"));
+    EXPECT_EQ(prefix.read("c:\\letter.txt"), "a letter\n");
+    EXPECT_EQ(prefix.read("c:\\notes.txt"), "notes\n");
+
+    prefix.write("c:\\tolvane\\evening.sav", "c:\\docs\\*.txt\r\nc:\\dokz\\*.txt\r\n\r\n");
+    r = tolvane({"--backup", "--list", "evening.sav", "--delete-after", "c:\\backup\\out.zip"});
+    EXPECT_EQ(r.status, 9) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("File not found!")) << r.err.toStdString();
+    EXPECT_FALSE(prefix.exists("c:\\backup\\out.zip"));
+    EXPECT_EQ(prefix.read("c:\\docs\\a.txt"), "alpha\n");
+}
+
+// Passwords a batch run cannot use, each said in plain words with 120: a NUL byte in the
+// password file (it used to end as 121, "TVNDEXIN.EXE is missing"), a double quote (16, "An
+// error occured!").
+TEST_F(BatchRun, APasswordWithANulOrADoubleQuoteIsRefusedWith120) {
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"NUL", std::string("my\0pass\n", 8), "holds a NUL byte"},
+        {"double quote", "my\"pass\n", "cannot hold a double quote"},
+    };
+    for (const Case& c : cases) {
+        writePrivate("c:\\secret.pw", c.content, 0600);
+        Ran r = tolvane({"--backup", "--files", "c:\\docs\\*.txt", "--password-file",
+                         hostText("c:\\secret.pw"), "c:\\backup\\locked.zip"});
+        EXPECT_EQ(r.status, 120) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(prefix.exists("c:\\backup\\locked.zip")) << c.what;
+    }
+}
+
+// The window without a display: a plain message and status 1, not an abort.
+TEST_F(BatchRun, TheWindowWithoutADisplaySaysSoAndEnds) {
+    Ran r = tolvane({"-x"});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("there is no display")) << r.err.toStdString();
+    // A DISPLAY left over from a session that has gone (no X server on it).
+    r = tolvane({"-x"}, {}, {{"DISPLAY", ":787"}});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("there is no display")) << r.err.toStdString();
 }
 
 // A Tolvane window left open holds the prefix: the evening backup runs beside it with files of

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/backupjob.h"
 #include "core/exittables.h"
 #include "core/jobs.h"
+#include "core/restorejob.h"
+#include "core/zipjobs.h"
 #include "core/state.h"
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"
@@ -18,6 +21,18 @@ const char* const kTooMany =
 
 int g_beeps = 0;
 void countBeep() { ++g_beeps; }
+
+// TVNDEXIN's word for a DOS program that died of a signal other than an interrupt (768), and
+// a stand-in's errorlevel for an error it has no code for (99): every table of the DOS jobs
+// shows them through its "any other" row, never as a critical error or a memory shortage.
+TEST(ExitTable, DeathBySignalAndInternalErrorTakeEveryOtherRow) {
+    const core::ExitTable* tables[] = {&core::backupExitTable(),      &core::ZipResultTable(),
+                                       &core::ZipRestoreTable(),      &core::ArjRestoreTable(),
+                                       &core::LhaRestoreTable(),      &core::restoreListingTable(),
+                                       &core::restoreExtractTable(),  &core::deleteListingTable()};
+    for (const core::ExitTable* t : tables)
+        for (int code : {768, 99}) EXPECT_EQ(&core::LookupExit(*t, code), &t->other) << code;
+}
 
 TEST(ExitTable, RowsInOrderThenTheOtherRow) {
     static int shown = 0;

@@ -145,13 +145,26 @@ TEST_F(Tvndexin, StatusWordOfTheChild) {
          .result = "256"},    {.tail = "signal 1", .result = "256"},
         {.tail = "signal 3", .result = "256"},    {.tail = "critical 0",
          .result = "512"},   {.tail = "critical 19", .result = "531"},
-        {.tail = "signal 9", .result = "512"},    {.tail = "signal 11", .result = "512"},
     };
     for (const auto& c : cases) {
         Outcome run = runTvndexin({"c:\\exitwith.exe", c.tail, "c:\\tolvane.res"});
         EXPECT_EQ(run.exitCode, 0) << c.tail;
         EXPECT_EQ(file("tolvane.res"), c.result) << c.tail;
         EXPECT_EQ(run.out, kBanner + kNotice) << c.tail;
+    }
+    // A program that died of any other signal (a crash, an abort, kill -9) gives 768, which no
+    // table has a row for, and the DOS box names the program and the signal. It used to be
+    // 512, the critical error, which the windows call a write-protected disk.
+    const Case deaths[] = {
+        {.tail = "signal 9", .result = "EXITWITH.EXE died of signal 9 (SIGKILL, Killed).\n"},
+        {.tail = "signal 11", .result = "EXITWITH.EXE died of signal 11 (SIGSEGV, Segmentation fault).\n"},
+        {.tail = "signal 6", .result = "EXITWITH.EXE died of signal 6 (SIGABRT, Aborted).\n"},
+    };
+    for (const auto& c : deaths) {
+        Outcome run = runTvndexin({"c:\\exitwith.exe", c.tail, "c:\\tolvane.res"});
+        EXPECT_EQ(run.exitCode, 0) << c.tail;
+        EXPECT_EQ(file("tolvane.res"), "768") << c.tail;
+        EXPECT_EQ(run.out, kBanner + kNotice + c.result) << c.tail;
     }
 }
 

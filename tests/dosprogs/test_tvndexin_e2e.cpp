@@ -275,3 +275,52 @@ TEST_F(ViaTvndexin, AZipKilledAfterCtrlCLeavesNoTemporaryFile) {
     }
     ::unsetenv("TOLVANE_PKZIP_ENGINE");
 }
+
+// kill -9 of TVNDEXIN while PKZIP updates an archive: PKZIP ends with it (it is held meanwhile,
+// so that it cannot finish first) and never renames its archive over the target, which a later
+// job may have written meanwhile. kill -9 of Info-ZIP's zip: PKZIP removes zip's temporary file.
+TEST_F(ViaTvndexin, AKilledTvndexinEndsItsPkzipAndAKilledZipLeavesNoTemporaryFile) {
+    fs::path zip = prefix.driveC() / "bk" / "u.zip";
+    JobOutcome o = run(line("pkzip.exe", "- c:\\bk\\u.zip c:\\src\\a b.txt"));
+    ASSERT_EQ(o.result, "0");
+    const std::string before = readFile(zip);
+    writeFile(src / "big.bin", randomBytes(24u << 20, 13));
+    pid_t held = -1;
+    o = run(line("pkzip.exe", "-ex c:\\bk\\u.zip c:\\src\\big.bin"), [&](pid_t tvn) {
+        held = waitForChild(tvn, "pkzip", std::chrono::seconds(20));
+        if (held < 0) return;
+        ::kill(held, SIGSTOP);
+        ::kill(tvn, SIGKILL);
+    });
+    ASSERT_GT(held, 0) << "PKZIP was never seen working";
+    EXPECT_TRUE(o.ended);
+    ::kill(held, SIGCONT);
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (fs::exists(fs::path("/proc") / std::to_string(held)) && parentOf(held) > 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(fs::exists(fs::path("/proc") / std::to_string(held) / "exe") && !exeOf(held).empty())
+        << "PKZIP outlived its TVNDEXIN";
+    EXPECT_EQ(readFile(zip), before);
+    EXPECT_EQ(filesBelow(prefix.driveC() / "bk"), (std::set<std::string>{"u.zip"}));
+
+    ::setenv("TOLVANE_PKZIP_ENGINE", "infozip", 1);
+    bool seen = false;
+    o = run(line("pkzip.exe", "-ex c:\\bk\\u.zip c:\\src\\big.bin"), [&](pid_t tvn) {
+        pid_t prog = waitForChild(tvn, "pkzip", std::chrono::seconds(20));
+        pid_t worker = prog < 0 ? -1 : waitForChild(prog, "zip", std::chrono::seconds(20));
+        if (worker < 0) return;
+        // zip has made its temporary file once it holds a file open for writing in bk.
+        auto until = Clock::now() + std::chrono::seconds(20);
+        for (bool made = false; !made && Clock::now() < until;) {
+            for (const auto& f : filesBelow(prefix.driveC() / "bk")) made = made || f.rfind("zi", 0) == 0;
+            if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(worker, SIGKILL);
+        seen = true;
+    });
+    ::unsetenv("TOLVANE_PKZIP_ENGINE");
+    ASSERT_TRUE(seen) << "zip was never seen working";
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(readFile(zip), before);
+    EXPECT_EQ(filesBelow(prefix.driveC() / "bk"), (std::set<std::string>{"u.zip"}));
+}

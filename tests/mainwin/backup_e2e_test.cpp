@@ -291,3 +291,39 @@ TEST_F(BackupEndToEnd, DiskFullDeletesNothingAndSaysSo) {
     EXPECT_EQ(readFile(prefix->driveC() / "src" / "big.bin"), noise);
     EXPECT_TRUE(fs::exists(prefix->driveC() / "src" / "small.txt"));
 }
+
+// A saved list naming a source directory that is not there ("dokz" for "docs"), with "&Delete
+// files after backup": "File not found!", nothing archived, nothing deleted (not the files of
+// the current directory either); so too when the source directory went after it was chosen.
+TEST_F(BackupEndToEnd, AMissingSourceDirectoryInASavedListIsFileNotFound) {
+    prefix->writeFile("drive_c/src/a.txt", "alpha");
+    prefix->writeFile("drive_c/letter.txt", "a letter");
+    openSource("c:\\src");
+    f->backupPanel()->Text1->setText("");
+    f->backupPanel()->Check3D12->click();   // "&Multiple files"
+    f->backupPanel()->Check3D2->click();    // "&Delete files after backup"
+    selection::moreFilesDialog().appendEntry("c:\\src\\*.txt");
+    selection::moreFilesDialog().appendEntry("c:\\dokz\\*.txt");
+    f->backupPanel()->Text2->setText("LIST.ZIP");
+    boxes->clear();
+    boxes->expect(plat::IDOK);
+    f->backupPanel()->Command4->click();
+    EXPECT_EQ(boxes->pending(), 0) << boxes->texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes->texts(), QStringList{"File not found!"});
+    EXPECT_FALSE(fs::exists(archive("LIST.ZIP")));
+    EXPECT_TRUE(fs::exists(prefix->driveC() / "src" / "a.txt"));
+    EXPECT_TRUE(fs::exists(prefix->driveC() / "letter.txt"));
+    selection::moreFilesDialog().clearEntries();
+
+    // One specification in a directory removed after it was chosen.
+    f->backupPanel()->Check3D12->click();
+    f->backupPanel()->Text1->setText("*.txt");
+    fs::remove_all(prefix->driveC() / "src");
+    f->backupPanel()->Text2->setText("GONE.ZIP");
+    boxes->clear();
+    boxes->expect(plat::IDOK);
+    f->backupPanel()->Command4->click();
+    EXPECT_EQ(boxes->texts(), QStringList{"File not found!"});
+    EXPECT_FALSE(fs::exists(archive("GONE.ZIP")));
+    EXPECT_TRUE(fs::exists(prefix->driveC() / "letter.txt"));
+}
