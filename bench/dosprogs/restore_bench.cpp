@@ -1,11 +1,13 @@
 // Restore benchmark: archives of generated trees (made by `zip -r -q`) restored by the stand-in
 // PKUNZIP ("-d", into an empty directory, as the restore job runs it) against `unzip -q -d` of
 // the same archive, in one run, alternating, several rounds. For each tree it prints the
-// median time of both and the median ratio with its spread, and checks that both
+// median time of both and the median ratio with its spread, the median processor time of
+// both (steadier than the time on a shared machine), and checks that both
 // restores hold the same files. Run by hand:
 //   build/bin/restore_bench [rounds] [big-MB] [small-files] [pkunzip program]
 // Trees: "big" (compressible files of about 8 MB, big-MB in all) and "small" (small-files files
 // of 1 to 10 KB). It ends with 1 when a restore failed or the two differ.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +50,19 @@ void fillFile(const fs::path& p, std::uint64_t bytes, std::uint64_t seed) {
     }
 }
 
-double seconds(const dosprogs::ToolCall& c, bool* ok) {
+double childCpu() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time of one run; `cpu` gets the processor time it and its own children used.
+double seconds(const dosprogs::ToolCall& c, bool* ok, double* cpu) {
+    const double c0 = childCpu();
     auto t0 = std::chrono::steady_clock::now();
     dosprogs::ToolResult r = dosprogs::runTool(c);
     auto t1 = std::chrono::steady_clock::now();
+    *cpu = childCpu() - c0;
     *ok = r.ok();
     if (!r.ok()) std::printf("  %s ended with %d (signal %d): %s\n", c.program.c_str(), r.code, r.signal,
                              r.output.substr(0, 400).c_str());
@@ -105,9 +116,10 @@ int main(int argc, char** argv) {
         z.cwd = src.string();
         z.setEnv = {"ZIPOPT="};
         bool ok = false;
-        seconds(z, &ok);
+        double cpu = 0;
+        seconds(z, &ok, &cpu);
         if (!ok) return 1;
-        std::vector<double> tPk, tUz, ratio;
+        std::vector<double> tPk, tUz, ratio, cpuPk, cpuUz;
         for (int r = 0; r < rounds; ++r) {
             const fs::path outPk = c / "out-pk", outUz = c / "out-uz";
             fs::remove_all(outPk);
@@ -129,14 +141,16 @@ int main(int argc, char** argv) {
             uz.output = dosprogs::ToolCall::Output::Capture;
             uz.stderrToOutput = true;
             bool okPk = false, okUz = false;
-            double a, b;
+            double a, b, ca = 0, cb = 0;
             if (r % 2 == 0) {
-                a = seconds(pk, &okPk);
-                b = seconds(uz, &okUz);
+                a = seconds(pk, &okPk, &ca);
+                b = seconds(uz, &okUz, &cb);
             } else {
-                b = seconds(uz, &okUz);
-                a = seconds(pk, &okPk);
+                b = seconds(uz, &okUz, &cb);
+                a = seconds(pk, &okPk, &ca);
             }
+            cpuPk.push_back(ca);
+            cpuUz.push_back(cb);
             if (!okPk || !okUz) allOk = false;
             if (r == 0 && filesBelow(outPk) != filesBelow(outUz)) {
                 std::printf("  %s: the restores differ\n", name.c_str());
@@ -147,8 +161,10 @@ int main(int argc, char** argv) {
             ratio.push_back(a / b);
         }
         std::sort(ratio.begin(), ratio.end());
-        std::printf("%-6s PKUNZIP %.3f s, unzip -q %.3f s, ratio median %.2f (min %.2f, max %.2f)\n",
-                    name.c_str(), median(tPk), median(tUz), median(ratio), ratio.front(), ratio.back());
+        std::printf("%-6s PKUNZIP %.3f s, unzip -q %.3f s, ratio median %.2f (min %.2f, max %.2f); "
+                    "processor time %.3f s / %.3f s\n",
+                    name.c_str(), median(tPk), median(tUz), median(ratio), ratio.front(), ratio.back(),
+                    median(cpuPk), median(cpuUz));
         fs::remove_all(src);
     }
     fs::remove_all(*root);
