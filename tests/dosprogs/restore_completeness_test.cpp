@@ -492,6 +492,13 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     auto oldPipe = std::signal(SIGPIPE, SIG_IGN);   // a reader that gave up early is no crash
     char dir[] = "/tmp/tvn-eintr-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
+    struct Remove {
+        const char* dir;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove{dir};
     const fs::path fifo = fs::path(dir) / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pthread_t reader = ::pthread_self();
@@ -520,5 +527,4 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     dosprogs::writeLinesCrLf(fs::path(dir) / "list.txt", {"A.TXT", "B.TXT"});
     EXPECT_TRUE(dosprogs::readLines(fs::path(dir) / "list.txt", &lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"A.TXT", "B.TXT"}));
-    fs::remove_all(dir);
 }
