@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -115,15 +116,20 @@ MoveResult moveExtracted(const fs::path& from, const fs::path& to, bool junkPath
         res.lastErrno = out.error();
         return res;
     }
+    std::vector<std::string> links;   // named once all are placed: one may still be taken away
     walkStaged(from, [&](int dirFd, const char* name, const std::string& relText, bool isLink) {
         fs::path rel(relText);
         if (junkPaths) rel = rel.filename();
         Placed why = out.place(dirFd, name, rel);
-        if (why == Placed::Done) std::cout << (isLink ? "Linked: " : "Extracted: ") << rel.generic_string() << "\n";
+        if (why == Placed::Done && isLink) links.push_back(rel.generic_string());
+        else if (why == Placed::Done) std::cout << "Extracted: " << rel.generic_string() << "\n";
         reportNotPlaced(rel.generic_string(), why, &res);
         if (why == Placed::Failed) res.lastErrno = out.lastErrno();
     });
-    for (const std::string& link : out.finish()) {
+    const std::vector<std::string> removed = out.finish();
+    for (const std::string& link : links)
+        if (std::find(removed.begin(), removed.end(), link) == removed.end()) std::cout << "Linked: " << link << "\n";
+    for (const std::string& link : removed) {
         reportNotPlaced(link, Placed::LinkOutside, &res);
         --res.moved;
     }

@@ -140,13 +140,15 @@ std::vector<std::string> unzipOptionsFor(const PkunzipRequest& req) {
 //     byte matched by chance: their CRC fails); nothing restored for that reason → 11, some
 //     members restored → 1;
 //   - existing files kept (no "-o"), links or names not taken over, a name too long for the
-//     destination → 1 (the warning), the rest is restored; members not newer than the
-//     existing files under "-n" are what was asked for → 0;
+//     destination, a member that a directory entry or another member of its name displaces
+//     → 1 (the warning), the rest is restored; members not newer than the existing files
+//     under "-n" are what was asked for → 0;
 //   - a member whose CRC fails → 2; a member cut short by a full disk → 50, the old file
 //     stays;
 //   - a destination that cannot be written (read-only directory or mount) → the critical
 //     error "write-protected disk" (TVNDEXIN: 512), never 50;
-//   - a method unzip cannot read (LZMA, ...) → 3 before anything is written.
+//   - a method unzip cannot read (LZMA, ...) → 3; each such member is named, the others are
+//     restored.
 const std::vector<CodeRow>& pkunzipExitTable() {
     static const std::vector<CodeRow> t = {
         {0, 0, pkunzipcode::Ok, "done"},

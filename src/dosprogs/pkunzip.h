@@ -11,7 +11,8 @@
 // A restore goes through a staging directory inside the destination (see safeplace.h): unzip
 // extracts there, each member is checked (its CRC and size, by unzip or by us) and moved into
 // place with one rename. Names: flagged UTF-8, or the Unicode path field, or (not valid
-// UTF-8) code page 437 made UTF-8 (zipnames.h).
+// UTF-8) code page 437 made UTF-8 (zipnames.h). Every member asked for is restored or named
+// in a "Not restored: NAME (why)" line, and the errorlevel says so.
 #include <optional>
 #include <string>
 #include <string_view>

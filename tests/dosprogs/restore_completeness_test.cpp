@@ -216,7 +216,7 @@ TEST_F(RestoreCompleteness, ManyMembersOverExistingFilesEndOnALoadedMachine) {
     writeZip("many.zip", members);
     DosRun r;
     {
-        Load load(std::max(2u, std::thread::hardware_concurrency() / 2));
+        Load load(4);
         r = runDos("pkunzip", "c:\\bk\\many.zip c:\\out\\", {}, 240);
     }
     ASSERT_FALSE(r.timedOut) << "the restore hung";
@@ -275,8 +275,11 @@ TEST_F(RestoreCompleteness, ArjAndLhaPlaceNoLinkChainLeadingOutside) {
     EXPECT_EQ(entriesBelow(dest), (std::set<std::string>{"a", "a/f.txt", "a/l", "same", "up"})) << said;
     EXPECT_EQ(m.refused, 3) << said;
     EXPECT_EQ(m.moved, 3) << said;
-    for (const char* name : {"m", "m2", "via"})
+    for (const char* name : {"m", "m2", "via"}) {
         EXPECT_NE(said.find(std::string("Link not restored: ") + name + " "), std::string::npos) << said;
+        EXPECT_EQ(said.find(std::string("Linked: ") + name + "\n"), std::string::npos) << said;
+    }
+    EXPECT_NE(said.find("Linked: same\n"), std::string::npos) << said;
 }
 
 // A member made on Windows with a UTF-8 name flagged by bit 11 (as .NET, PowerShell and
@@ -489,6 +492,13 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     auto oldPipe = std::signal(SIGPIPE, SIG_IGN);   // a reader that gave up early is no crash
     char dir[] = "/tmp/tvn-eintr-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
+    struct Remove {
+        const char* dir;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove{dir};
     const fs::path fifo = fs::path(dir) / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pthread_t reader = ::pthread_self();
@@ -517,5 +527,4 @@ TEST(RestoreReads, SignalsAndReadErrors) {
     dosprogs::writeLinesCrLf(fs::path(dir) / "list.txt", {"A.TXT", "B.TXT"});
     EXPECT_TRUE(dosprogs::readLines(fs::path(dir) / "list.txt", &lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"A.TXT", "B.TXT"}));
-    fs::remove_all(dir);
 }
