@@ -3,7 +3,9 @@
 // in one run, alternating, several rounds. For each tree it prints the median ratio with its
 // spread and the goal, checks both archives with `unzip -t` and restores the job's archive with
 // `unzip` byte for byte. Run by hand:
-//   build/bin/backup_bench [rounds] [big-MB] [small-files]
+//   build/bin/backup_bench [rounds] [big-MB] [small-files] [cores]
+// cores > 0 pins the whole run (the backup job, PKZIP and zip alike) to the first that many
+// processors, as on a small machine.
 // Trees: "big" (compressible files of about 3 MB, big-MB in all; goal <= 0.6) and "small"
 // (small-files files of 1 to 10 KB; goal <= 1.05).
 // Each round also backs the tree up with a password (AES-256, a random password made for the
@@ -11,6 +13,7 @@
 // <= 1.15); that archive is tested with PKUNZIP's own AES reader.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +132,14 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::uint64_t bigMb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 150;
     const int smallFiles = argc > 3 ? std::atoi(argv[3]) : 10000;
+    const int cores = argc > 4 ? std::atoi(argv[4]) : 0;
+    if (cores > 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = 0; i < cores; ++i) CPU_SET(i, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+        std::printf("pinned to %d cores\n", cores);
+    }
     QApplication app(argc, argv);
     PrintingBoxes boxes;
     plat::setMessageBoxHandler(&boxes);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -591,12 +592,26 @@ public:
         if (rootFd_ >= 0) ::close(rootFd_);
     }
 
-    // The AES members, read by PKUNZIP itself (aesmembers.h).
+    // The AES members, read by PKUNZIP itself (aesmembers.h): each key derivation and member
+    // on one of the workers, then placed in the archive's order.
     void restoreAes(const AesMembers& aes, const fs::path& archive, const std::string& password) {
         if (aes.empty() || rootFd() < 0) return;
-        int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-        for (const AesMember& m : aes.members()) placeAes(fd, m, password);
+        const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::vector<AesMember>& ms = aes.members();
+        std::vector<std::optional<StagedAes>> staged(ms.size());
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1)) < ms.size();)
+                if (fd >= 0 && wantsAes(ms[k]) && !interrupted())
+                    staged[k] = stageAesMember(fd, ms[k], facts_.entries[ms[k].index], password, rootFd_);
+        };
+        std::vector<std::thread> pool;
+        const unsigned n = std::min<unsigned>(workerCount(), unsigned(ms.size()));
+        for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+        for (std::thread& t : pool) t.join();
         if (fd >= 0) ::close(fd);
+        if (interrupted()) dieOfInterrupt();
+        for (std::size_t k = 0; k < ms.size(); ++k) placeAes(ms[k], staged[k]);
     }
 
 private:
@@ -711,7 +726,14 @@ private:
 
     // An AES member is offered for placing only once it was read whole and checked; else it is
     // named as not restored, as a member unzip fails on.
-    void placeAes(int archiveFd, const AesMember& m, const std::string& password) {
+    // A selected file member (an encrypted link is not restored).
+    bool wantsAes(const AesMember& m) const {
+        const ZipEntry& e = facts_.entries[m.index];
+        return !isDirectoryEntry(e) && selectedByName(e, names_) &&
+               !((e.versionMadeBy >> 8) == 3 && S_ISLNK(e.externalAttributes >> 16));
+    }
+
+    void placeAes(const AesMember& m, const std::optional<StagedAes>& read) {
         const ZipEntry& e = facts_.entries[m.index];
         if (isDirectoryEntry(e) || !selectedByName(e, names_)) return;
         const fs::path dst = finalPath(e, junk_);
@@ -721,7 +743,7 @@ private:
             return;
         }
         handled_[m.index] = true;
-        StagedAes st = archiveFd < 0 ? StagedAes{} : stageAesMember(archiveFd, m, e, password, rootFd_);
+        const StagedAes st = read.value_or(StagedAes{});
         if (st.outcome == zipaes::ReadOutcome::WriteFailed) {
             std::cout << "Can't write " << dst.generic_string() << ": " << std::strerror(st.err) << "\n";
             ++tally.placed.failed;

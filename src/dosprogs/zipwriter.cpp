@@ -23,6 +23,7 @@
 #include "zipaes.h"
 #include "zipcrypto.h"
 #include "zipdirectory.h"
+#include "zipextract.h"
 #include "utf8flag.h"
 
 namespace dosprogs {
@@ -465,7 +466,8 @@ bool Writer::plan(const OldArchive& old) {
 }
 
 void Writer::startWorkers() {
-    unsigned n = req_.threads > 0 ? unsigned(req_.threads) : std::max(1u, std::thread::hardware_concurrency());
+    // The processors this process may run on (taskset, a container's share), not all the machine has.
+    unsigned n = req_.threads > 0 ? unsigned(req_.threads) : workerCount(64);
     n = unsigned(std::min<std::size_t>(n, pieces_.size()));
     window_ = std::int64_t(n) * 4 * kPieceBytes;
     dropped_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
