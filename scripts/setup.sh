@@ -11,6 +11,8 @@ packages=(
   xterm xdg-utils xvfb attr
   openbox xdotool imagemagick x11-utils
   desktop-file-utils
+  libssl-dev
+  debhelper dpkg-dev lintian appstream man-db
 )
 
 missing=()
