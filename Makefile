@@ -33,7 +33,8 @@ install: build
 # The package is built by dpkg-buildpackage from a copy of this tree (it writes its results
 # beside the tree it builds, and its build directory into it), so the work tree stays clean.
 # Its tests are make test's: DEB_BUILD_OPTIONS=nocheck leaves them out of the package build;
-# `make deb DEB_BUILD_OPTIONS=` runs them there too.
+# `make deb DEB_BUILD_OPTIONS=` runs them there too. debian/rules gets this make's options only
+# through DEB_BUILD_OPTIONS, not through MAKEFLAGS (which would override it).
 DEB_OUT ?= $(BUILD)/deb
 DEB_BUILD_OPTIONS ?= nocheck
 DEB_LINTIAN ?= yes
@@ -43,7 +44,7 @@ deb: setup
 	rm -f $(DEB_OUT)/tolvane_* $(DEB_OUT)/tolvane-dbgsym_*
 	tar -C . --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./.cache \
 	    --exclude='./obj-*' --exclude='./$(BUILD)' -cf - . | tar -C $(DEB_OUT)/source -xf -
-	cd $(DEB_OUT)/source && \
+	cd $(DEB_OUT)/source && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
 	    DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
 	    dpkg-buildpackage -us -uc -b $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck)
 	rm -rf $(DEB_OUT)/source

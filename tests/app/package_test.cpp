@@ -66,9 +66,12 @@ protected:
                               "DEB_BUILD_PROFILES"})
             env.remove(QLatin1String(v));
         const unsigned jobs = std::max(2u, std::thread::hardware_concurrency() / 2);
+        // Built as make deb builds it, but without optimising (noopt) and without the package
+        // of debug symbols (noautodbgsym): what is checked here does not depend on them, and
+        // the build takes half the time. Lintian runs below, not in make deb.
         built_ = run(QStringLiteral("make"),
                      {"-C", TVN_SOURCE_DIR, "deb", "DEB_OUT=" + out_->path(), "DEB_LINTIAN=no",
-                      QStringLiteral("JOBS=%1").arg(jobs)},
+                      "DEB_BUILD_OPTIONS=nocheck noopt noautodbgsym", QStringLiteral("JOBS=%1").arg(jobs)},
                      env, 45 * 60 * 1000);
         const QStringList debs = QDir(out_->path()).entryList({"tolvane_*.deb"}, QDir::Files);
         if (built_.status == 0 && debs.size() == 1) {
