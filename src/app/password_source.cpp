@@ -23,12 +23,13 @@ std::optional<std::string> readLine(const char* prompt) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
     if (terminal) {
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
+        // The prompt only once the echo is off: what is typed after it is never flushed away.
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
     }
     std::string line;
     bool any = false;
