@@ -3,10 +3,11 @@
 #   make test   sets up, builds and runs every test headless
 #   make install  puts the program where the desktop finds it (PREFIX, default /usr/local;
 #                 DESTDIR as usual)
+#   make deb      the Debian package, into build/deb/ (DEB_OUT), checked by lintian
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test install clean
+.PHONY: all setup configure build run test install deb clean
 
 all: build
 
@@ -28,6 +29,28 @@ test: build
 PREFIX ?= /usr/local
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The package is built by dpkg-buildpackage from a copy of this tree (it writes its results
+# beside the tree it builds, and its build directory into it), so the work tree stays clean.
+# Its tests are make test's: DEB_BUILD_OPTIONS=nocheck leaves them out of the package build;
+# `make deb DEB_BUILD_OPTIONS=` runs them there too. debian/rules gets this make's options only
+# through DEB_BUILD_OPTIONS, not through MAKEFLAGS (which would override it).
+DEB_OUT ?= $(BUILD)/deb
+DEB_BUILD_OPTIONS ?= nocheck
+DEB_LINTIAN ?= yes
+deb: setup
+	rm -rf $(DEB_OUT)/source
+	mkdir -p $(DEB_OUT)/source
+	rm -f $(DEB_OUT)/tolvane_* $(DEB_OUT)/tolvane-dbgsym_*
+	tar -C . --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./.cache \
+	    --exclude='./obj-*' --exclude='./$(BUILD)' -cf - . | tar -C $(DEB_OUT)/source -xf -
+	cd $(DEB_OUT)/source && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+	    DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
+	    dpkg-buildpackage -us -uc -b $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck)
+	rm -rf $(DEB_OUT)/source
+	if [ "$(DEB_LINTIAN)" = no ]; then :; \
+	elif command -v lintian >/dev/null; then lintian --fail-on error,warning $(DEB_OUT)/tolvane_*.changes; \
+	else echo "lintian is not installed: the package was not checked"; fi
 
 clean:
 	rm -rf $(BUILD)

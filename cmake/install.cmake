@@ -5,6 +5,8 @@
 #   share/tolvane/                     the shipped data (help, the PIF texts)
 #   share/applications/tolvane.desktop
 #   share/icons/hicolor/256x256/apps/tolvane.png
+#   share/man/man1/tolvane.1
+#   share/metainfo/org.tolvane.tolvane.metainfo.xml   what a software centre shows
 set(TOLVANE_INSTALL_LIBDIR lib/tolvane)
 set(TOLVANE_INSTALL_DATADIR share/tolvane)
 
@@ -17,6 +19,8 @@ install(FILES data/tolvan-w.rpf data/tolvan-f.rpf data/tolvane.hlp
 install(FILES data/tolvane.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_BINARY_DIR}/data/tolvane.png
         DESTINATION share/icons/hicolor/256x256/apps)
+install(FILES data/tolvane.1 DESTINATION share/man/man1)
+install(FILES data/org.tolvane.tolvane.metainfo.xml DESTINATION share/metainfo)
 # A relative link, so the tree works wherever DESTDIR and the prefix put it.
 install(CODE "
   set(bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

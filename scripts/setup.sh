@@ -12,6 +12,7 @@ packages=(
   openbox xdotool imagemagick x11-utils
   desktop-file-utils
   7zip libarchive-tools python3
+  debhelper dpkg-dev lintian appstream man-db
 )
 
 missing=()
