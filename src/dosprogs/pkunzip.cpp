@@ -737,12 +737,12 @@ private:
         const ZipEntry& e = facts_.entries[m.index];
         if (isDirectoryEntry(e) || !selectedByName(e, names_)) return;
         const fs::path dst = finalPath(e, junk_);
+        handled_[m.index] = true;
         if ((e.versionMadeBy >> 8) == 3 && S_ISLNK(e.externalAttributes >> 16)) {
             std::cout << "Not restored: " << dst.generic_string() << " (an encrypted link)\n";
             ++tally.placed.refused;
             return;
         }
-        handled_[m.index] = true;
         const StagedAes st = read.value_or(StagedAes{});
         if (st.outcome == zipaes::ReadOutcome::WriteFailed) {
             std::cout << "Can't write " << dst.generic_string() << ": " << std::strerror(st.err) << "\n";
@@ -758,6 +758,8 @@ private:
         }
         if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
         placed_[m.index] = true;
+        std::cout << (zipaes::isAesEntry(e.method, e.extra) ? " decrypting: " : " extracting: ") << dst.generic_string()
+                  << "\n";
         Placed why = out_->place(rootFd_, st.name.c_str(), dst);
         reportNotPlaced(dst.generic_string(), why, &tally.placed);
         if (why == Placed::Failed) tally.placed.lastErrno = out_->lastErrno();
@@ -960,6 +962,9 @@ int runPkunzip(std::string_view tail) {
         std::vector<std::string> left;
         chunks = staged.leftForUnzip(&left) ? literalNameChunks(left, kNamesPerCall)
                                             : std::vector<std::vector<std::string>>{};
+        // Named one by one, unzip needs no exclusions (one it does not meet among the names
+        // would be a "not matched" and its code 11).
+        excluded.clear();
     }
     RestoreTally& tally = staged.tally;
     int result = pkunzipcode::Ok;

@@ -516,7 +516,7 @@ void Writer::work() {
             const ZipSource& src = req_.sources[pieces_[k].source];
             if (src.link) readLinkPiece(src.host, &pieces_[k]);
             else comp.run(src.host, &pieces_[k]);
-            if (aes()) encryptOnWorker(&pieces_[k]);
+            if (aes() && !src.link) encryptOnWorker(&pieces_[k]);
         }
         bool wake;
         {
@@ -727,13 +727,17 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         dropMember(s, first, end, offset, kChanged);
         return false;
     }
-    const bool encrypted = !req_.password.empty();
+    // A link's data are the name of its target: a name, like the member names the archive shows
+    // to anyone, so it is stored as it is (and restored as the link it is, even without the
+    // password).
+    const bool encrypted = !req_.password.empty() && !src.link;
+    const bool aesHere = aes() && !src.link;
     CentralEntry ce = newEntry(src, p0.stored, encrypted, offset);
     std::shared_ptr<zipaes::NewMember> aesMember = p0.aes;
-    if (aes()) markAes(&ce);
+    if (aesHere) markAes(&ce);
     out.put(localHeader(ce, src));
     std::optional<ZipCrypto> zc;
-    if (aes()) {
+    if (aesHere) {
         out.put(aesMember->header);
         ce.csize += aesMember->header.size();
     } else if (encrypted) {
@@ -755,10 +759,10 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         }
         before.swap(p.lastBytes);
         if (zc) zc->encrypt(p.data.data(), p.data.size());
-        if (aes() && !p.sealed) aesMember->stream->encrypt(p.data.data(), p.data.size());
+        if (aesHere && !p.sealed) aesMember->stream->encrypt(p.data.data(), p.data.size());
         out.put(p.data);
         ce.csize += p.data.size();
-        if (aes() && k + 1 == end) {
+        if (aesHere && k + 1 == end) {
             const std::string mac = p.sealed ? p.mac : aesMember->stream->mac();
             out.put(mac);
             ce.csize += mac.size();
@@ -775,9 +779,9 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         return false;
     }
     res_.writtenCrc[s] = ce.crc;
-    if (aes()) ce.crc = 0;   // AE-2: the authentication code checks the data
+    if (aesHere) ce.crc = 0;   // AE-2: the authentication code checks the data
     closeMember(ce, zip64);
-    shown_(shownLine(src.stored, ce.method == 0, std::int64_t(ce.usize), ce.csize));
+    shown_(shownLine(src.stored, p0.stored, std::int64_t(ce.usize), ce.csize));
     res_.inArchive[s] = 1;
     central_.push_back(std::move(ce));
     return true;

@@ -368,3 +368,26 @@ TEST_F(ZipAesE2e, RepairCopiesAesMembersAsTheyAre) {
 }
 
 }  // namespace
+
+// A link to nothing in a password backup: its data are the target's name, stored as they are
+// (like the member names), so the restore gives the link back with 0, and a wrong password
+// still restores it beside the members it refuses.
+TEST_F(ZipAesE2e, ALinkToNothingInAPasswordBackupComesBackAsTheLink) {
+    fs::create_symlink("nowhere.txt", src / "dead.txt");
+    for (const char* how : {"-rP-sk", "-rP2-sk"}) {
+        SCOPED_TRACE(how);
+        fs::remove_all(prefix.driveC() / "out");
+        fs::remove(bk / "l.zip");
+        DosRun r = runDos("pkzip", std::string(how) + " c:\\bk\\l.zip c:*.*");
+        ASSERT_EQ(r.code, 0) << r.output;
+        r = runDos("pkunzip", " -d -sk c:\\bk\\l.zip c:\\out\\ ");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(fs::read_symlink(prefix.driveC() / "out" / "dead.txt"), "nowhere.txt");
+        expectTree(prefix.driveC() / "out", files);
+    }
+    fs::remove_all(prefix.driveC() / "out");
+    DosRun r = runDos("pkunzip", " -d -swrong c:\\bk\\l.zip c:\\out\\ ");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_TRUE(fs::is_symlink(prefix.driveC() / "out" / "dead.txt"));
+    EXPECT_TRUE(filesIn(prefix.driveC() / "out").empty());
+}
