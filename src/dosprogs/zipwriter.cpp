@@ -246,6 +246,9 @@ public:
             return;
         }
         p->data.resize(p->data.size() - z_.avail_out);
+        // A piece waits for its turn with only its deflated bytes: the room deflateBound asked
+        // for (the whole piece and more) goes back at once.
+        p->data.shrink_to_fit();
         // A whole file that deflating does not make smaller is stored, as zip does.
         if (p->offset == 0 && p->last && p->data.size() >= raw_.size()) {
             p->stored = true;
