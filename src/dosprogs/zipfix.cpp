@@ -62,8 +62,6 @@ std::optional<std::uint64_t> archiveStart(const std::string& bytes) {
     return cdAt - cdOffset + first;
 }
 
-namespace {
-
 bool hasLocalHeader(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string sig = std::string("PK\x03\x04", 4);
@@ -76,6 +74,8 @@ bool hasLocalHeader(const fs::path& file) {
     }
     return false;
 }
+
+namespace {
 
 std::string wholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

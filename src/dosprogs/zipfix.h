@@ -9,6 +9,7 @@
 // the archive (offsets adjusted); "-e <program> <destdir>" → "<base>.zip", also from a program
 // whose archive was put behind it without adjusting the offsets.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ bool sfxSupportsMethod(int method);
 // self-extractor, whether its offsets were fixed or not), from the end record and the lowest
 // member the central directory names. Nothing when there is no readable end record.
 std::optional<std::uint64_t> archiveStart(const std::string& fileBytes);
+
+// True when the file holds a local header's signature anywhere (PKZIPFIX's first look: a file
+// without one holds nothing to salvage).
+bool hasLocalHeader(const std::filesystem::path& file);
 
 int runPkzipfix(std::string_view tail);
 int runZip2exe(std::string_view tail);
