@@ -160,10 +160,10 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     // The central directory normally ends where the end record starts; a prefix (a
     // self-extractor's stub) shifts it.
     const std::uint64_t cdSize = end.centralSize, count = end.entryCount;
-    std::int64_t cdStart = std::int64_t(end.centralEnd) - std::int64_t(cdSize);
-    if (cdStart < 0 || cdSize > (std::uint64_t(1) << 32)) return f;
+    if (cdSize > end.centralEnd || cdSize > (std::uint64_t(1) << 32)) return f;
+    const std::uint64_t cdStart = end.centralEnd - cdSize;
     std::string cdText;
-    if (!readExactlyAt(fd, std::uint64_t(cdStart), std::size_t(cdSize), &cdText)) return f;
+    if (!readExactlyAt(fd, cdStart, std::size_t(cdSize), &cdText)) return f;
     std::size_t p = 0;
     // Some tools write the number of entries modulo 65536 without a Zip64 record: the
     // headers that follow in the central directory count as well.
