@@ -50,7 +50,7 @@ bool findDirectory(int fd, const std::string& name, ZipEnd* end, std::string* wh
         *why = volume;
         return false;
     }
-    if (end->centralOffset + end->centralSize > end->centralEnd) {
+    if (end->centralSize > end->centralEnd || end->centralOffset > end->centralEnd - end->centralSize) {
         *why = invalid;
         return false;
     }
