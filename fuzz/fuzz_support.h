@@ -58,10 +58,15 @@ private:
     int fd_ = -1;
 };
 
-// A directory of this process, made on first use, removed at exit.
+// A directory of this process, made on first use, removed at exit; in memory (/dev/shm) where
+// there is one, so that a writer's fsync costs nothing.
 inline const std::filesystem::path& scratchDir() {
     static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tvnfuzz.XXXXXX").string();
+        std::error_code ec;
+        const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path(ec);
+        std::string tmpl = (base / "tvnfuzz.XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) fail("mkdtemp");
         static std::filesystem::path keep;
         keep = tmpl;

@@ -3,7 +3,7 @@
 # one into fuzz/corpus/<harness>/: the fewest inputs that keep the coverage. Usage:
 #   fuzz/merge.sh BUILD [harness...]
 set -euo pipefail
-build=${1:?build directory}
+build=$(cd "${1:?build directory}" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 harnesses=("$@")

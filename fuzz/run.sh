@@ -7,7 +7,7 @@
 # out-of-memory input lands in BUILD/findings/<harness>/. Ends non-zero when anything was found.
 set -uo pipefail
 
-build=${1:?build directory}
+build=$(cd "${1:?build directory}" && pwd)
 seconds=${2:-60}
 jobs=${3:-$(nproc)}
 shift 3 || shift $#
@@ -26,8 +26,7 @@ dictFor() {
 }
 
 summary="$build/fuzz-summary.txt"
-mkdir -p "$build/logs"
-: > "$summary.part.$$"
+mkdir -p "$build/logs" "$build/summary"
 failed=0
 for h in "${harnesses[@]}"; do
   bin="$build/fuzz/fuzz_$h"
@@ -63,8 +62,9 @@ for h in "${harnesses[@]}"; do
     failed=1
   fi
   printf '%-15s execs %-11s cov %-6s ft %-7s corpus %5s files %9s bytes  %s\n' \
-    "$h" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$files" "$bytes" "$verdict" | tee -a "$summary.part.$$"
+    "$h" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$files" "$bytes" "$verdict" | tee "$build/summary/$h.txt"
 done
-mv "$summary.part.$$" "$summary"
+# The table holds the latest run of every harness (runs of other harnesses side by side included).
+cat "$build"/summary/*.txt > "$summary"
 echo "summary: $summary"
 exit $failed
