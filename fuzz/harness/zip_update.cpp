@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!there) ++fresh;
         }
         FUZZ_CHECK(now.entries.size() == old.entries.size() + fresh);
+        // Every member's local header and data lie in front of the central directory.
+        for (const CentralEntry& e : now.entries) {
+            FUZZ_CHECK(e.offset <= now.cdStart && now.cdStart - e.offset >= 30);
+            FUZZ_CHECK(e.csize <= now.cdStart - e.offset - 30);
+        }
         FUZZ_CHECK(now.comment == old.comment);
     }
     return 0;

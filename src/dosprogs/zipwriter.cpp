@@ -636,7 +636,7 @@ bool Writer::copyMember(int oldFd, const OldArchive& old, std::size_t i) {
     const std::uint64_t from = ce.offset, span = copyEnd_[i] - from;
     unsigned char h[30];
     if (span < sizeof h || !preadAll(oldFd, h, sizeof h, from) || le32(h) != kLocalSig ||
-        sizeof h + le16(h + 26) + le16(h + 28) + ce.csize > span)
+        ce.csize > span || sizeof h + le16(h + 26) + le16(h + 28) > span - ce.csize)
         return false;
     ce.offset = out_->pos();
     out_->copyFrom(oldFd, from, span);
