@@ -68,8 +68,8 @@ bool readCentralEntries(const std::string& cd, std::uint64_t entries, std::uint6
         if (!next || *next > cd.size()) return false;
         readZip64Values(&ce);
         ce.extra = withoutZip64(ce.extra);
+        if (ce.offset >= cdStart - shift) return false;
         ce.offset += shift;
-        if (ce.offset >= cdStart) return false;
         out->push_back(std::move(ce));
         i = *next;
     }
