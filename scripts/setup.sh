@@ -11,6 +11,7 @@ packages=(
   xterm xdg-utils xvfb attr
   openbox xdotool imagemagick x11-utils
   desktop-file-utils
+  clang libclang-rt-14-dev   # make fuzz: libFuzzer and the sanitizers
 )
 
 missing=()
