@@ -4,10 +4,13 @@
 #   make install  puts the program where the desktop finds it (PREFIX, default /usr/local;
 #                 DESTDIR as usual)
 #   make deb      the Debian package, into build/deb/ (DEB_OUT), checked by lintian
+#   make fuzz     builds the fuzz harnesses with clang and the sanitizers (FUZZ_BUILD, default
+#                 build-fuzz) and runs each for FUZZ_SECONDS (default 60) on FUZZ_JOBS workers
+#                 (default: every core); findings go to FUZZ_BUILD/findings/<harness>/
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test install deb clean
+.PHONY: all setup configure build run test install deb clean fuzz-build fuzz fuzz-merge
 
 all: build
 
@@ -54,3 +57,22 @@ deb: setup
 
 clean:
 	rm -rf $(BUILD)
+
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_SANITIZE = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+fuzz-build: setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTOLVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_FLAGS="$(FUZZ_SANITIZE)" -DCMAKE_CXX_FLAGS="$(FUZZ_SANITIZE)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tvn_fuzzers
+
+# FUZZ_HARNESSES="zip_update dos_path" runs only those.
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
+
+# Minimises what the fuzzers found into the committed corpus (fuzz/corpus/<harness>/).
+fuzz-merge: fuzz-build
+	bash fuzz/merge.sh $(FUZZ_BUILD) $(FUZZ_HARNESSES)

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils
   7zip libarchive-tools python3
   debhelper dpkg-dev lintian appstream man-db
+  clang libclang-rt-14-dev   # make fuzz: libFuzzer and the sanitizers
 )
 
 missing=()

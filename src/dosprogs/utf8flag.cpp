@@ -53,8 +53,8 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
         return 0;
     }
     std::string dir;
-    if (!c.found || c.centralSize > std::uint64_t(st.st_size) ||
-        c.centralOffset > std::uint64_t(st.st_size) - c.centralSize ||
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (!c.found || c.centralSize > size || c.centralOffset > size - c.centralSize ||
         !readExactlyAt(fd, c.centralOffset, std::size_t(c.centralSize), &dir)) {
         errno = 0;
         return fail();

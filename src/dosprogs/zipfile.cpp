@@ -171,9 +171,9 @@ ZipFacts readZipFacts(const std::filesystem::path& file) {
     // self-extractor's stub) shifts it.
     const std::uint64_t cdSize = end.centralSize, count = end.entryCount;
     if (cdSize > end.centralEnd || cdSize > (std::uint64_t(1) << 32)) return f;
-    const std::int64_t cdStart = std::int64_t(end.centralEnd - cdSize);
+    const std::uint64_t cdStart = end.centralEnd - cdSize;
     std::string cdText;
-    if (!readExactlyAt(fd, std::uint64_t(cdStart), std::size_t(cdSize), &cdText)) return f;
+    if (!readExactlyAt(fd, cdStart, std::size_t(cdSize), &cdText)) return f;
     std::size_t p = 0;
     // Some tools write the number of entries modulo 65536 without a Zip64 record: the
     // headers that follow in the central directory count as well.

@@ -362,6 +362,37 @@ private:
 
 // The member's local header as the repaired archive holds it: its fields, the CRC and the
 // sizes it has, the extra field's whole blocks (and Zip64 sizes where they need it).
+// Every intact member of the file, found by its local header (a damaged one named when
+// `report`), the central headers met on the way read into `central`, and where the first
+// local header is.
+std::vector<Member> scanMembers(Source& in, CentralFacts* central, std::optional<std::uint64_t>* firstHeader,
+                                bool report) {
+    std::vector<Member> members;
+    for (std::uint64_t at = 0; const auto found = in.nextHeader(at);) {
+        const unsigned char* sig = in.bytes(*found, 4);
+        if (sig && le32(sig) == kCentralSig) {
+            const auto next = readCentral(in, *found, central);
+            at = next ? *next : *found + 4;
+            continue;
+        }
+        bool intact = false;
+        std::optional<Member> m = readMember(in, *found, &intact);
+        if (!m) {
+            at = *found + 4;
+            continue;
+        }
+        if (!*firstHeader) *firstHeader = *found;
+        if (!intact) {
+            if (report) std::cout << "Damaged, left out: " << m->ce.name << "\n";
+            at = *found + 4;
+            continue;
+        }
+        at = m->end;
+        members.push_back(std::move(*m));
+    }
+    return members;
+}
+
 std::string localHeader(const CentralEntry& ce, const std::string& localExtra, bool zip64) {
     std::string extra;
     if (zip64) {
@@ -471,6 +502,13 @@ Zip2exeRequest parseZip2exe(std::string_view tail) {
     return req;
 }
 
+std::size_t salvageableMembers(int fd, std::uint64_t size) {
+    Source in(fd, size);
+    CentralFacts central;
+    std::optional<std::uint64_t> first;
+    return scanMembers(in, &central, &first, false).size();
+}
+
 int runPkzipfix(std::string_view tail) {
     announce({.banner = "PKZIPFIX", .interruptCode = zipfixcode::Interrupted});
     std::string rest;
@@ -490,31 +528,9 @@ int runPkzipfix(std::string_view tail) {
 
     // Every intact member, found by its local header; the central headers still there tell
     // what only they hold.
-    std::vector<Member> members;
     CentralFacts central;
     std::optional<std::uint64_t> firstHeader;
-    for (std::uint64_t at = 0; const auto found = in.nextHeader(at);) {
-        const unsigned char* sig = in.bytes(*found, 4);
-        if (sig && le32(sig) == kCentralSig) {
-            const auto next = readCentral(in, *found, &central);
-            at = next ? *next : *found + 4;
-            continue;
-        }
-        bool intact = false;
-        std::optional<Member> m = readMember(in, *found, &intact);
-        if (!m) {
-            at = *found + 4;
-            continue;
-        }
-        if (!firstHeader) firstHeader = *found;
-        if (!intact) {
-            std::cout << "Damaged, left out: " << m->ce.name << "\n";
-            at = *found + 4;
-            continue;
-        }
-        at = m->end;
-        members.push_back(std::move(*m));
-    }
+    std::vector<Member> members = scanMembers(in, &central, &firstHeader, true);
     if (members.empty()) {
         std::cout << "No files found to fix in " << source << "\n";
         return zipfixcode::Ok;

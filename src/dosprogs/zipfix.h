@@ -50,6 +50,10 @@ bool sfxSupportsMethod(int method);
 // reads them. Nothing when the directory cannot be read.
 std::optional<std::uint64_t> archiveStart(const std::filesystem::path& file);
 
+// How many intact members PKZIPFIX's scan of the open file (of `size` bytes) finds by their
+// local headers: what a repair would keep.
+std::size_t salvageableMembers(int fd, std::uint64_t size);
+
 int runPkzipfix(std::string_view tail);
 int runZip2exe(std::string_view tail);
 
