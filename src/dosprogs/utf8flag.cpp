@@ -54,7 +54,10 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
     }
     std::string dir;
     const std::uint64_t size = std::uint64_t(st.st_size);
+    // The directory must end before the end record (or a crafted file's flag bytes would be
+    // written into the records that say where the directory is).
     if (!c.found || c.centralSize > size || c.centralOffset > size - c.centralSize ||
+        c.centralSize > c.centralEnd || c.centralOffset > c.centralEnd - c.centralSize ||
         !readExactlyAt(fd, c.centralOffset, std::size_t(c.centralSize), &dir)) {
         errno = 0;
         return fail();
@@ -69,7 +72,10 @@ int setUtf8Marks(const std::filesystem::path& archive, bool mark) {
             // which readers go by, as it was.
             readZip64Values(&e);
             std::string lh;
-            if (readExactlyAt(fd, e.offset, 30, &lh) && le32(reinterpret_cast<const unsigned char*>(lh.data())) == zipfmt::kLocalSig) {
+            // A local header lies before the directory: one said to be inside it is not written.
+            const bool before = c.centralOffset >= 30 && e.offset <= c.centralOffset - 30;
+            if (before && readExactlyAt(fd, e.offset, 30, &lh) &&
+                le32(reinterpret_cast<const unsigned char*>(lh.data())) == zipfmt::kLocalSig) {
                 auto lflags = le16(reinterpret_cast<const unsigned char*>(lh.data()) + 6);
                 if (!writeFlags(fd, e.offset + 6, withMark(lflags, mark))) return fail();
             }
