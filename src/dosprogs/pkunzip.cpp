@@ -23,6 +23,7 @@
 #include "multidisk.h"
 #include "progress.h"
 #include "platform/dospath.h"
+#include "platform/writeall.h"
 #include "spawn.h"
 #include "standin.h"
 #include "toolreports.h"
@@ -806,11 +807,11 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
                     said.str({});
                 }
             }
-            writeAll(realOut, show.data(), show.size());
+            plat::writeAll(realOut, show.data(), show.size());
         }
         show = said.str();
         if (!pending.empty() && !show.empty()) show.insert(0, "\n");
-        writeAll(realOut, show.data(), show.size());
+        plat::writeAll(realOut, show.data(), show.size());
         sr->sayTo(&std::cout);
     });
     call.output = ToolCall::Output::Inherit;
