@@ -62,7 +62,7 @@ constexpr ExitRow kZip2exeRows[] = {
     {.low = 2, .high = 2, .text = "Error in .ZIP file, use Zelkora!\rMaybe not a ZIP file.", .style = 48},
     {.low = 3, .high = 4, .text = "Insufficient memory to process file!", .style = 64},
     {.low = 7, .high = 7, .text = "Can't open Source file!", .style = 48},
-    {.low = 15, .high = 15, .text = "ZIP file is read-only!", .style = 48},
+    {.low = 15, .high = 15, .text = core::kTextZipReadOnly, .style = 48},
     {.low = 9, .high = 9, .text = kDiskFullTarget, .style = 64},
     {.low = 11, .high = 11, .text = kDiskFullTarget, .style = 64},
     {.low = 12, .high = 12,
@@ -77,33 +77,30 @@ constexpr ExitRow kZipfixRows[] = {
     {.low = 0, .high = 0,
      .text = "%1:\rNo files found to fix.\rFile is most likely not a ZIP file", .style = 64},
     {.low = kFixDone, .high = kFixDone, .text = "Done!", .style = 64},
-    {.low = 1, .high = 1, .text = "Can not create %1\rThe disk might be write protected.", .style = 0},
-    {.low = 2, .high = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
-    {.low = 7, .high = 7, .text = "Disk full!", .style = 48},
-    {.low = 15, .high = 15, .text = "ZIP file is read-only!", .style = 48},
-    {.low = 18, .high = 18, .text = "Could not open ZIP file!", .style = 48},
+    {.low = 1, .high = 1, .text = core::kTextCannotCreate, .style = 0},
+    {.low = 2, .high = 3, .text = core::kTextZipError, .style = 48},
+    {.low = 7, .high = 7, .text = core::kTextDiskFull, .style = 48},
+    {.low = 15, .high = 15, .text = core::kTextZipReadOnly, .style = 48},
+    {.low = 18, .high = 18, .text = core::kTextCannotOpenZip, .style = 48},
     {.low = 345, .high = 345, .text = "Could not find PKZIPFIX.EXE. Configure program.", .style = 64},
-    {.low = 255, .high = 255, .text = "Interrupted by user!", .style = 64},
-    {.low = 17, .high = 17, .text = "To many files in ZIP file!", .style = 64},
-    {.low = 12, .high = 12, .text = "Nothing to do!", .style = 64},
-    {.low = 4, .high = 11, .text = "Insufficient memory!", .style = 64},
+    {.low = 255, .high = 255, .text = core::kTextInterrupted, .style = 64},
+    {.low = 17, .high = 17, .text = core::kTextTooManyInZip, .style = 64},
+    {.low = 12, .high = 12, .text = core::kTextNothingToDo, .style = 64},
+    {.low = 4, .high = 11, .text = core::kTextNoMemory, .style = 64},
 };
-constexpr core::ExitTable kZipfixTable{kZipfixRows, {.text = "An error occured!", .style = 48}};
+constexpr core::ExitTable kZipfixTable{kZipfixRows, core::kAnyOtherError};
 
 constexpr const char* kTestError = "Error in %1. Use Zelkora!";
-constexpr ExitRow kZipTestRows[] = {
-    {.low = 0, .high = 0, .text = "%1 is OK!", .style = 64},
-    {.low = 1, .high = 1, .text = kTestError, .style = 48},
-    {.low = 2, .high = 3, .text = kTestError, .style = 48},
-    {.low = 50, .high = 50, .text = "Disk full!", .style = 48},
-    {.low = 9, .high = 9, .text = "File not found!", .style = 48},
-    {.low = 11, .high = 11, .text = "Not a ZIP file, or ZIP-file may be password-protected.", .style = 48},
-    {.low = 345, .high = 345, .text = "Can not find PKUNZIP.EXE! Configure program.", .style = 64},
-    {.low = 51, .high = 51, .text = "Unexpected EOF in ZIP file!", .style = 48},
-    {.low = 255, .high = 255, .text = "Interrupted by user!", .style = 64},
-    {.low = 4, .high = 8, .text = "Insufficient memory!", .style = 48},
-};
-constexpr core::ExitTable kZipTestTable{kZipTestRows, {.text = "An error occured!", .style = 48}};
+// PKUNZIP -t: the ten rows of PKUNZIP, with its own texts for 0 to 3.
+constexpr auto kZipTestRows = [] {
+    auto rows = core::PkunzipRows("Not a ZIP file, or ZIP-file may be password-protected.",
+                                  core::Then::GoOn);
+    rows[0] = {.low = 0, .high = 0, .text = "%1 is OK!", .style = 64};
+    rows[1] = {.low = 1, .high = 1, .text = kTestError, .style = 48};
+    rows[2] = {.low = 2, .high = 3, .text = kTestError, .style = 48};
+    return rows;
+}();
+constexpr core::ExitTable kZipTestTable{kZipTestRows, core::kAnyOtherError};
 
 }  // namespace
 
