@@ -221,7 +221,7 @@ void Form12::viewClicked() {
 
 namespace {
 
-void openPatternDialog(controls::SelectFilesForm* d, Form12* fm) {
+void openPatternDialog(selection::SelectFilesForm* d, Form12* fm) {
     d->setFileList(fm->File1);
     d->Text1->clear();
     d->showFrom(fm);
