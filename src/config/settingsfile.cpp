@@ -64,6 +64,5 @@ bool LoadSettingsFile() {
     return true;
 }
 
-bool SaveSettingsFile(QString* error) { return writeSettingsFile(currentSettings(), error); }
 
 }  // namespace config

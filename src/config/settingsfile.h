@@ -47,7 +47,5 @@ core::Settings currentSettings();
 // the compression of this run. Returns false (and changes nothing) for a missing, unreadable or
 // short file: the first-run case.
 bool LoadSettingsFile();
-// Writes currentSettings() (see writeSettingsFile).
-bool SaveSettingsFile(QString* error = nullptr);
 
 }  // namespace config

@@ -192,7 +192,6 @@ void removeCleanup(int id) { cleanups().erase(id); }
 int g_interruptExit = -1;
 
 void setInterruptExitCode(int code) { g_interruptExit = code; }
-int interruptExitCode() { return g_interruptExit; }
 
 void dieOfInterrupt() {
     auto all = cleanups();
