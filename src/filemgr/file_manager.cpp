@@ -210,7 +210,7 @@ void Form12::viewClicked() {
         r.viewCaller = 1;
         r.archiveDir = core::WithBackslash(Dir1->path());
         r.archiveName = name;
-        r.listedBy = ListedBy::FileManager;
+        r.listedBy = core::ListedBy::FileManager;
         FileManagerHost* host = host_;
         r.password = [host] { return host ? host->viewPassword() : QString(); };
         ViewZipFile(r);
