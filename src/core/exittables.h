@@ -6,11 +6,11 @@
 //
 //   constexpr core::ExitRow kRows[] = {
 //       {0, 0, "OK!", 64, nullptr, core::Then::GoOn},
-//       {2, 3, "Error in ZIP file. Use Zelkora!", 48},
+//       {2, 3, core::kTextZipError, 48},
 //       {21, 22, nullptr, 0, nullptr, core::Then::GoOn, core::ShowTooManyFiles},
 //       {1, 1},                                          // no message
 //   };
-//   constexpr core::ExitTable kTable{kRows, {0, 0, "An error occured!", 48}};
+//   constexpr core::ExitTable kTable{kRows, core::kAnyOtherError};
 //   core::Then t = core::ShowExitMessage(kTable, code);
 //
 // Texts use "\r" as the line break (the program's line break).
