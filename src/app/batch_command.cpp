@@ -7,7 +7,7 @@
 #include "app/password_source.h"
 #include "app/startup.h"
 #include "core/runlock.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "core/batchrun.h"
 #include "core/shared.h"
 #include "core/state.h"

@@ -1,6 +1,6 @@
 #include "archtools/archive_repair.h"
 
-#include "archtools/sfx_jobs.h"
+#include "core/zipjobs.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "platform/msgbox.h"
@@ -84,7 +84,7 @@ bool Zipfix::readyToFix(bool* replace) {
 }
 
 int Zipfix::placeOutput(int code, bool replace, const std::optional<FileStamp>& before) {
-    if (code == kFixDone) return -1;   // PKZIPFIX's own 88 is an error without a row, not "Done!"
+    if (code == core::kFixDone) return -1;   // PKZIPFIX's own 88 is an error without a row, not "Done!"
     if (code != 0) return code;
     const QString fixed = QLatin1String(kFixed);
     const QString target = Text2->text();
@@ -92,7 +92,7 @@ int Zipfix::placeOutput(int code, bool replace, const std::optional<FileStamp>& 
     if (!after || after == before) return 0;   // nothing written: no files found to fix
     if (target != fixed && !renameInDirectory(destinationDir(), fixed, target, replace))
         return 1;                           // the output could not take its name
-    return kFixDone;
+    return core::kFixDone;
 }
 
 void Zipfix::fixClicked() {
@@ -104,9 +104,9 @@ void Zipfix::fixClicked() {
     world.changeDirectory(Dir2->path().toStdString());
 
     const std::optional<FileStamp> before = stampOf(destinationDir(), QLatin1String(kFixed));
-    const core::JobOutcome r = core::RunJob(zipfixJob(Dir1->path(), sourceName()));
+    const core::JobOutcome r = core::RunJob(core::zipfixJob(Dir1->path(), sourceName()));
     core::JobPresentation how;
-    how.table = &zipfixTable();
+    how.table = &core::zipfixTable();
     if (!r.done()) {
         core::PresentOutcome(r, how);
         return;
@@ -114,10 +114,10 @@ void Zipfix::fixClicked() {
     int code = placeOutput(r.code, replace, before);
     refreshLists();
     // "Done!" only when the destination list shows this run's output under its name.
-    if (code == kFixDone) {
+    if (code == core::kFixDone) {
         code = 1;
         for (int i = 0; i < File2->listCount(); ++i)
-            if (File2->list(i) == Text2->text().toLower()) code = kFixDone;
+            if (File2->list(i) == Text2->text().toLower()) code = core::kFixDone;
     }
     how.archiveName = code == 0 ? sourceName().toUpper() : Text2->text();
     core::PresentOutcome({core::JobOutcome::Kind::Done, code}, how);
@@ -130,9 +130,9 @@ void Zipfix::testClicked() {
         plat::MsgBox(QStringLiteral("No file selected to test."), 48);
         return;
     }
-    const core::JobOutcome r = core::RunJob(zipTestJob(Dir1->path(), sourceName()));
+    const core::JobOutcome r = core::RunJob(core::zipTestJob(Dir1->path(), sourceName()));
     core::JobPresentation how;
-    how.table = &zipTestTable();
+    how.table = &core::zipTestTable();
     how.archiveName = sourceDir() + sourceName();
     core::PresentOutcome(r, how);
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dospath.h"
+#include "platform/writeall.h"
 
 namespace archtools {
 
@@ -32,19 +33,6 @@ std::optional<std::string> slurp(const plat::fs::path& host) {
     }
     ::close(fd);
     return data;
-}
-
-bool writeAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
 }
 
 }  // namespace
@@ -97,7 +85,7 @@ bool writeSelectionList(std::string_view dosPath, const std::vector<std::string>
     }
     int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, out.data(), out.size());
+    bool ok = plat::writeAll(fd, out.data(), out.size());
     if (::close(fd) != 0) ok = false;
     return ok;
 }

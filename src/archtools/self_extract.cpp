@@ -1,6 +1,6 @@
 #include "archtools/self_extract.h"
 
-#include "archtools/sfx_jobs.h"
+#include "core/zipjobs.h"
 #include "platform/msgbox.h"
 
 namespace archtools {
@@ -78,9 +78,9 @@ void Zip2exe::runClicked() {
 
     const std::optional<FileStamp> before = stampOf(destinationDir(), output);
     const core::JobOutcome r =
-        core::RunJob(zip2exeJob(toZip(), Dir1->path(), source, Dir2->path()));
+        core::RunJob(core::zip2exeJob(toZip(), Dir1->path(), source, Dir2->path()));
     core::JobPresentation how;
-    how.table = &zip2exeTable();
+    how.table = &core::zip2exeTable();
     if (!r.done()) {
         core::PresentOutcome(r, how);
         return;

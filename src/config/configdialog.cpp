@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "config/editordialog.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "config/viewersdialog.h"
 #include "core/shared.h"
 #include "core/state.h"
@@ -181,7 +181,7 @@ bool ConfigDialog::saveAndExit() {
     const int level = selectedCompression();
 
     // The copy the dialog edits: the settings of the run with the dialog's fields.
-    SettingsValues v = currentSettings();
+    core::Settings v = currentSettings();
     for (const LocationLine& line : kLocationLines) v.*line.setting = (this->*line.field)->text();
     if (level >= 0) v.compression = level;
     v.fullScreen = Check3D1->value();

@@ -3,7 +3,7 @@
 
 #include "core/atomicwrite.h"
 
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "platform/fileops.h"
@@ -27,7 +27,7 @@ QString settingsHostPath(QString* why) {
 
 QString settingsFileDosPath() { return core::G().windowsDir + QLatin1String(kSettingsFileName); }
 
-std::optional<SettingsValues> readSettingsFile() {
+std::optional<core::Settings> readSettingsFile() {
     // 23 lines of directories and commands stay far below this; anything larger, and anything
     // that is not a regular file (a FIFO would stop the start, a link to /dev/zero never ends),
     // is not a settings file of ours: the first-run case.
@@ -38,7 +38,7 @@ std::optional<SettingsValues> readSettingsFile() {
     return parseSettings(QByteArray::fromStdString(*bytes));
 }
 
-bool writeSettingsFile(const SettingsValues& values, QString* error) {
+bool writeSettingsFile(const core::Settings& values, QString* error) {
     QString why;
     QString host = settingsHostPath(&why);
     if (host.isEmpty()) {
@@ -48,15 +48,15 @@ bool writeSettingsFile(const SettingsValues& values, QString* error) {
     return core::writeFileAtomically(host.toStdString(), formatSettings(values), error);
 }
 
-SettingsValues currentSettings() {
-    SettingsValues v = core::settings();
+core::Settings currentSettings() {
+    core::Settings v = core::settings();
     const QString& title = core::G().programTitle;
     v.title = title.isEmpty() ? QString::fromLatin1(core::kProgramTitle) : title;
     return v;
 }
 
 bool LoadSettingsFile() {
-    std::optional<SettingsValues> v = readSettingsFile();
+    std::optional<core::Settings> v = readSettingsFile();
     if (!v) return false;
     if (v->zipCommentDir.isEmpty()) v->zipCommentDir = core::G().programDir;
     core::session().compression = core::CompressionChoice(v->compression);
@@ -64,6 +64,5 @@ bool LoadSettingsFile() {
     return true;
 }
 
-bool SaveSettingsFile(QString* error) { return writeSettingsFile(currentSettings(), error); }
 
 }  // namespace config

@@ -1,27 +1,27 @@
 // The settings file's text: parsing and formatting, without any file access.
 #include "core/freeformat.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 
 namespace config {
 
 namespace {
 
 // The text lines 2..8 in file order.
-std::array<QString SettingsValues::*, 7> directoryLines() {
-    return {&SettingsValues::pkzipDir,    &SettingsValues::pkunzipDir, &SettingsValues::pkzipfixDir,
-            &SettingsValues::zip2exeDir,  &SettingsValues::lhaDir,     &SettingsValues::arjDir,
-            &SettingsValues::zipCommentDir};
+std::array<QString core::Settings::*, 7> directoryLines() {
+    return {&core::Settings::pkzipDir,    &core::Settings::pkunzipDir, &core::Settings::pkzipfixDir,
+            &core::Settings::zip2exeDir,  &core::Settings::lhaDir,     &core::Settings::arjDir,
+            &core::Settings::zipCommentDir};
 }
 
-std::array<int SettingsValues::*, 3> numberLines() {
-    return {&SettingsValues::compression, &SettingsValues::fullScreen, &SettingsValues::helpLine};
+std::array<int core::Settings::*, 3> numberLines() {
+    return {&core::Settings::compression, &core::Settings::fullScreen, &core::Settings::helpLine};
 }
 
 }  // namespace
 
-std::optional<SettingsValues> parseSettings(const QByteArray& bytes) {
+std::optional<core::Settings> parseSettings(const QByteArray& bytes) {
     core::FreeFormatReader in(bytes);
-    SettingsValues v;
+    core::Settings v;
     auto title = in.nextText();
     if (!title) return std::nullopt;
     v.title = *title;
@@ -46,7 +46,7 @@ std::optional<SettingsValues> parseSettings(const QByteArray& bytes) {
     return v;
 }
 
-QByteArray formatSettings(const SettingsValues& v) {
+QByteArray formatSettings(const core::Settings& v) {
     static const QByteArray crlf("\r\n");
     QByteArray out;
     out += core::freeFormatText(v.title) + crlf;

@@ -3,7 +3,7 @@
 // settings (lines 12..22). Created on first use and afterwards only shown and hidden.
 #include <array>
 
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "controls/controls.h"
 
 namespace config {

@@ -69,34 +69,6 @@ void trimSystemMenu(QWidget* w) { setFrame(w, Frame::Close); }
 
 void removeCloseButton(QWidget* w) { setFrame(w, Frame::NoButtons); }
 
-namespace {
-
-class MouseOverFilter : public QObject {
-public:
-    MouseOverFilter(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove) fn_();
-        return false;
-    }
-
-private:
-    std::function<void()> fn_;
-};
-
-}  // namespace
-
-void onMouseOver(QWidget* w, std::function<void()> fn) {
-    auto* filter = new MouseOverFilter(w, std::move(fn));
-    w->setMouseTracking(true);
-    w->installEventFilter(filter);
-    for (QWidget* child : w->findChildren<QWidget*>()) {
-        child->setMouseTracking(true);
-        child->installEventFilter(filter);
-    }
-}
-
 // ---- Form ------------------------------------------------------------------------------
 
 Form::Form(QWidget* parent) : QDialog(parent, Qt::Window) {

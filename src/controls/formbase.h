@@ -65,9 +65,6 @@ void trimSystemMenu(QWidget* w);
 // Takes the close button away as well (a window left only through its own button).
 void removeCloseButton(QWidget* w);
 
-// Runs fn whenever the mouse enters or moves over w or any of its children (the help line).
-void onMouseOver(QWidget* w, std::function<void()> fn);
-
 class Form : public QDialog {
     Q_OBJECT
 public:

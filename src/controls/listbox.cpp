@@ -41,18 +41,6 @@ int ListBox::addItems(const QStringList& items) {
     return n;
 }
 
-void ListBox::setItems(const QStringList& items) {
-    const bool hadSelection = selectedRowCount() > 0;
-    std::vector<Row> rows(std::size_t(std::min<qsizetype>(items.size(), capacity_)));
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].text = items[qsizetype(i)];
-    if (sorted_)
-        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
-        });
-    setRows(std::move(rows));
-    if (hadSelection) emit selectionChanged();
-}
-
 void ListBox::removeItem(int index) { removeRowAt(index); }
 
 void ListBox::clear() {

@@ -17,9 +17,6 @@ public:
     // Adds entries at the end in one step (an unsorted list), as many as capacity() leaves room
     // for; returns how many were added.
     int addItems(const QStringList& items);
-    // Replaces every entry in one step (in a sorted list, in order); entries beyond capacity()
-    // are left out. No entry current, nothing selected.
-    void setItems(const QStringList& items);
     void removeItem(int index);
     void clear();
 

@@ -83,11 +83,6 @@ void Panel3D::setBevelInner(Bevel b) {
     update();
 }
 
-void Panel3D::setBevelWidth(int px) {
-    bevelWidth_ = std::max(0, px);
-    update();
-}
-
 void Panel3D::setFloodType(Flood f) {
     flood_ = f;
     update();

@@ -85,7 +85,6 @@ public:
     Bevel bevelInner() const { return inner_; }
     void setBevelInner(Bevel b);
     int bevelWidth() const { return bevelWidth_; }
-    void setBevelWidth(int px);
 
     Flood floodType() const { return flood_; }
     void setFloodType(Flood f);

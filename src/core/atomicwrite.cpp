@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/writeall.h"
+
 namespace core {
 
 namespace fs = std::filesystem;
@@ -19,20 +21,6 @@ bool fail(QString* error, int err) {
     return false;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 mode_t newFileMode() {
     mode_t mask = ::umask(0);
@@ -65,7 +53,7 @@ bool writeFileAtomically(const fs::path& targetIn, const QByteArray& bytes, QStr
         return fail(error, err);
     };
     if (::fchmod(fd, mode) != 0) return abandon(errno);
-    if (!writeAll(fd, bytes)) return abandon(errno);
+    if (!plat::writeAll(fd, bytes.constData(), std::size_t(bytes.size()))) return abandon(errno);
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return abandon(errno);
     if (::close(fd) != 0) {
         int err = errno;

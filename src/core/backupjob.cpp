@@ -41,19 +41,19 @@ QString compressionSwitch(int level) {
 
 constexpr ExitRow kBackupRows[] = {
     {0, 0},                                                                  // no message
-    {1, 1, "Can not create %1\rThe disk might be write protected.", 0},
+    {1, 1, kTextCannotCreate, 0},
     {21, 22, nullptr, 0, nullptr, Then::GoOn, ShowTooManyFiles},
-    {2, 3, "Error in ZIP file. Use Zelkora!", 48},
-    {14, 14, "Disk full!", 48},
-    {15, 15, "ZIP file is read-only!", 48},
-    {18, 18, "Could not open ZIP file!", 48},
-    {345, 345, "Could not find PKZIP.EXE. Configure program.", 64},
-    {255, 255, "Interrupted by user!", 64},
-    {17, 17, "To many files in ZIP file!", 64},
-    {12, 12, "Nothing to do!", 64},
-    {4, 11, "Insufficient memory!", 64},
+    {2, 3, kTextZipError, 48},
+    {14, 14, kTextDiskFull, 48},
+    {15, 15, kTextZipReadOnly, 48},
+    {18, 18, kTextCannotOpenZip, 48},
+    {345, 345, kTextNoPkzip, 64},
+    {255, 255, kTextInterrupted, 64},
+    {17, 17, kTextTooManyInZip, 64},
+    {12, 12, kTextNothingToDo, 64},
+    {4, 11, kTextNoMemory, 64},
 };
-constexpr ExitTable kBackupTable{kBackupRows, {0, 0, "An error occured!", 48}};
+constexpr ExitTable kBackupTable{kBackupRows, kAnyOtherError};
 
 }  // namespace
 

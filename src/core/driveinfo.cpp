@@ -3,7 +3,7 @@
 #include "platform/dospath.h"
 #include "platform/fileops.h"
 #include "platform/screen.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 
 #include <cmath>
 

@@ -35,17 +35,17 @@ namespace {
 
 constexpr ExitRow kZipResultRows[] = {
     {.low = 0, .high = 0, .text = "OK!", .style = 64, .callerTitle = true},
-    {.low = 2, .high = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
+    {.low = 2, .high = 3, .text = kTextZipError, .style = 48},
     {.low = 21, .high = 22, .show = ShowTooManyFiles},
-    {.low = 14, .high = 14, .text = "Disk full!", .style = 48},
-    {.low = 15, .high = 15, .text = "ZIP file is read-only!", .style = 48},
-    {.low = 18, .high = 18, .text = "Could not open ZIP file!", .style = 48},
-    {.low = 345, .high = 345, .text = "Could not find PKZIP.EXE. Configure program.", .style = 64},
-    {.low = 255, .high = 255, .text = "Interrupted by user!", .style = 64},
-    {.low = 4, .high = 11, .text = "Insufficient memory!", .style = 64},
+    {.low = 14, .high = 14, .text = kTextDiskFull, .style = 48},
+    {.low = 15, .high = 15, .text = kTextZipReadOnly, .style = 48},
+    {.low = 18, .high = 18, .text = kTextCannotOpenZip, .style = 48},
+    {.low = 345, .high = 345, .text = kTextNoPkzip, .style = 64},
+    {.low = 255, .high = 255, .text = kTextInterrupted, .style = 64},
+    {.low = 4, .high = 11, .text = kTextNoMemory, .style = 64},
 };
 
-const ExitTable kZipResultTable{kZipResultRows, {.text = "An error occured!", .style = 48}};
+const ExitTable kZipResultTable{kZipResultRows, kAnyOtherError};
 
 }  // namespace
 

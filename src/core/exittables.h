@@ -6,15 +6,16 @@
 //
 //   constexpr core::ExitRow kRows[] = {
 //       {0, 0, "OK!", 64, nullptr, core::Then::GoOn},
-//       {2, 3, "Error in ZIP file. Use Zelkora!", 48},
+//       {2, 3, core::kTextZipError, 48},
 //       {21, 22, nullptr, 0, nullptr, core::Then::GoOn, core::ShowTooManyFiles},
 //       {1, 1},                                          // no message
 //   };
-//   constexpr core::ExitTable kTable{kRows, {0, 0, "An error occured!", 48}};
+//   constexpr core::ExitTable kTable{kRows, core::kAnyOtherError};
 //   core::Then t = core::ShowExitMessage(kTable, code);
 //
 // Texts use "\r" as the line break (the program's line break).
 #include <QString>
+#include <array>
 #include <span>
 
 namespace core {
@@ -36,6 +37,28 @@ struct ExitTable {
     std::span<const ExitRow> rows;
     ExitRow other;                   // the "any other" row (its range is not used)
 };
+
+// The texts that several tables show, each defined once (the tables of every window use these).
+inline constexpr char kTextErrorOccured[] = "An error occured!";
+inline constexpr char kTextZipError[] = "Error in ZIP file. Use Zelkora!";
+inline constexpr char kTextNoPkunzip[] = "Can not find PKUNZIP.EXE! Configure program.";
+inline constexpr char kTextNoPkzip[] = "Could not find PKZIP.EXE. Configure program.";
+inline constexpr char kTextCannotCreate[] = "Can not create %1\rThe disk might be write protected.";
+inline constexpr char kTextDiskFull[] = "Disk full!";
+inline constexpr char kTextFileNotFound[] = "File not found!";
+inline constexpr char kTextUnexpectedEof[] = "Unexpected EOF in ZIP file!";
+inline constexpr char kTextInterrupted[] = "Interrupted by user!";
+inline constexpr char kTextNoMemory[] = "Insufficient memory!";
+inline constexpr char kTextZipReadOnly[] = "ZIP file is read-only!";
+inline constexpr char kTextCannotOpenZip[] = "Could not open ZIP file!";
+inline constexpr char kTextTooManyInZip[] = "To many files in ZIP file!";
+inline constexpr char kTextNothingToDo[] = "Nothing to do!";
+inline constexpr char kTextNoFilesInArchive[] = "No files found in archive.";
+inline constexpr char kTextNoFilesRestored[] =
+    "No files restored. The archive might be password protected!";
+
+// The "any other" row of the archivers' tables.
+inline constexpr ExitRow kAnyOtherError{.text = kTextErrorOccured, .style = 48};
 
 // The first row whose range holds `code`, else the table's "any other" row.
 const ExitRow& LookupExit(const ExitTable& table, int code);
@@ -60,5 +83,23 @@ void ShowTooManyFiles();
 void ShowUnzipWarning();
 // "Cannot find PKUNZIP.EXE!" + line break + "Configure program.", style 64.
 void ShowPkunzipMissing();
+
+// PKUNZIP's ten rows (listing, extracting, testing an archive): the windows differ in the text
+// for status 11 and in what a failure does next (`then`: the rows for 4-8, 9, 11, 50, 255 and
+// 345; 1, 2-3 and 51 always go on).
+constexpr std::array<ExitRow, 10> PkunzipRows(const char* noFilesText, Then then) {
+    return {{
+        {.low = 0, .high = 0},
+        {.low = 1, .high = 1, .show = &ShowUnzipWarning},
+        {.low = 2, .high = 3, .text = kTextZipError, .style = 48},
+        {.low = 50, .high = 50, .text = kTextDiskFull, .style = 48, .then = then},
+        {.low = 9, .high = 9, .text = kTextFileNotFound, .style = 48, .then = then},
+        {.low = 11, .high = 11, .text = noFilesText, .style = 48, .then = then},
+        {.low = 345, .high = 345, .text = kTextNoPkunzip, .style = 64, .then = then},
+        {.low = 51, .high = 51, .text = kTextUnexpectedEof, .style = 48},
+        {.low = 255, .high = 255, .text = kTextInterrupted, .style = 64, .then = then},
+        {.low = 4, .high = 8, .text = kTextNoMemory, .style = 48, .then = then},
+    }};
+}
 
 }  // namespace core

@@ -15,8 +15,6 @@ QString archiveAndDestination(const QString& sourceDir, const QString& archiveNa
            dosArg(WithBackslash(destinationDir)) + QLatin1Char(' ');
 }
 
-constexpr ExitRow kOther{.text = "An error occured!", .style = 48};
-
 }  // namespace
 
 // ---- ZIP ----------------------------------------------------------------------------------
@@ -60,20 +58,8 @@ JobSpec ZipRestoreJob(const RestoreOptions& o) { return RestoreJob(ZipRestorer()
 
 namespace {
 
-constexpr ExitRow kZipRestoreRows[] = {
-    {.low = 0, .high = 0},
-    {.low = 1, .high = 1, .show = ShowUnzipWarning},
-    {.low = 2, .high = 3, .text = "Error in ZIP file. Use Zelkora!", .style = 48},
-    {.low = 50, .high = 50, .text = "Disk full!", .style = 48},
-    {.low = 9, .high = 9, .text = "File not found!", .style = 48},
-    {.low = 11, .high = 11, .text = "No files restored. The archive might be password protected!",
-     .style = 48},
-    {.low = 345, .high = 345, .text = "Can not find PKUNZIP.EXE! Configure program.", .style = 64},
-    {.low = 51, .high = 51, .text = "Unexpected EOF in ZIP file!", .style = 48},
-    {.low = 255, .high = 255, .text = "Interrupted by user!", .style = 64},
-    {.low = 4, .high = 8, .text = "Insufficient memory!", .style = 48},
-};
-constexpr ExitTable kZipRestoreTable{kZipRestoreRows, kOther};
+constexpr auto kZipRestoreRows = PkunzipRows(kTextNoFilesRestored, Then::GoOn);
+constexpr ExitTable kZipRestoreTable{kZipRestoreRows, kAnyOtherError};
 
 }  // namespace
 
@@ -111,7 +97,7 @@ constexpr ExitRow kArjRestoreRows[] = {
     {.low = 5, .high = 5, .text = "Disk full.", .style = 48},
     {.low = 512, .high = 512, .text = "Disk write protected", .style = 64},
 };
-constexpr ExitTable kArjRestoreTable{kArjRestoreRows, kOther};
+constexpr ExitTable kArjRestoreTable{kArjRestoreRows, kAnyOtherError};
 
 }  // namespace
 
@@ -145,7 +131,7 @@ constexpr ExitRow kLhaRestoreRows[] = {
     {.low = 345, .high = 345, .text = "Can not find LHA.EXE! Configure program.", .style = 64},
     {.low = 512, .high = 512, .text = "Disk write protected.", .style = 64},
 };
-constexpr ExitTable kLhaRestoreTable{kLhaRestoreRows, kOther};
+constexpr ExitTable kLhaRestoreTable{kLhaRestoreRows, kAnyOtherError};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include "core/driveinfo.h"
 #include "platform/screen.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 
 namespace core {
 

@@ -40,6 +40,7 @@
 #include "platform/dospath.h"
 #include "platform/launcher.h"
 #include "platform/prefix.h"
+#include "platform/writeall.h"
 
 namespace {
 
@@ -75,22 +76,13 @@ int consoleFd() {
     return fd;
 }
 
-void writeAll(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += std::size_t(n);
-    }
-}
-
 // Text "directly to the console": light green on the controlling terminal, else plain on
 // standard output.
 void console(const std::string& text) {
     int fd = consoleFd();
     if (fd >= 0) {
-        writeAll(fd, "\x1b[92m" + text + "\x1b[0m");
+        const std::string shown = "\x1b[92m" + text + "\x1b[0m";
+        plat::writeAll(fd, shown.data(), shown.size());
         return;
     }
     std::fputs(text.c_str(), stdout);
@@ -164,7 +156,7 @@ struct Relay {
     std::string kept;   // the text for the job log
 
     void take(const char* p, std::size_t n) {
-        writeAll(1, std::string(p, n));
+        plat::writeAll(1, p, n);
         kept.append(p, n);
         if (kept.size() > 2 * dosexec::kJobTextBytes) kept.erase(0, kept.size() - dosexec::kJobTextBytes);
     }

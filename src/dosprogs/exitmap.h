@@ -28,6 +28,5 @@ inline const char* exitMeaning(const std::vector<CodeRow>& table, int toolCode) 
 // How a stand-in ends when Ctrl-C arrives: with an errorlevel (PKZIP's 255) or by the signal
 // itself (then TVNDEXIN writes 256). Default: by the signal.
 void setInterruptExitCode(int code);   // -1 = die of the signal
-int interruptExitCode();
 
 }  // namespace dosprogs

@@ -17,6 +17,7 @@
 #include "infozip.h"
 #include "zipfile.h"
 #include "spawn.h"
+#include "platform/writeall.h"
 
 namespace dosprogs {
 
@@ -37,7 +38,7 @@ double now() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void writeText(int fd, const std::string& s) { writeAll(fd, s.data(), s.size()); }
+void writeText(int fd, const std::string& s) { plat::writeAll(fd, s.data(), s.size()); }
 
 struct Fd {
     int fd = -1;
@@ -68,7 +69,7 @@ int copyVolume(const fs::path& from, const fs::path& to) {
         }
         if (n == 0) break;
         errno = 0;
-        if (!writeAll(out.fd, buf.data(), std::size_t(n))) {
+        if (!plat::writeAll(out.fd, buf.data(), std::size_t(n))) {
             err = errno != 0 ? errno : EIO;
             break;
         }

@@ -24,6 +24,7 @@
 #include "multidisk.h"
 #include "progress.h"
 #include "platform/dospath.h"
+#include "platform/writeall.h"
 #include "spawn.h"
 #include "standin.h"
 #include "toolreports.h"
@@ -830,11 +831,11 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
                     said.str({});
                 }
             }
-            writeAll(realOut, show.data(), show.size());
+            plat::writeAll(realOut, show.data(), show.size());
         }
         show = said.str();
         if (!pending.empty() && !show.empty()) show.insert(0, "\n");
-        writeAll(realOut, show.data(), show.size());
+        plat::writeAll(realOut, show.data(), show.size());
         sr->sayTo(&std::cout);
     });
     call.output = ToolCall::Output::Inherit;
@@ -854,85 +855,161 @@ ToolResult runUnzipPlacing(ToolCall call, StagedRestore* sr) {
     return r;
 }
 
-}  // namespace
-
-int runPkunzip(std::string_view tail) {
-    announce(kPkunzip);
-    PkunzipRequest req = parsePkunzip(tail);
-    if (auto refused = refuseRequest(kPkunzip, req.error, req.password)) return *refused;
-    const std::string password = req.password.value_or("");
-    int code = 0;
-    std::optional<fs::path> found = findArchive(kPkunzip, req.archive, &code);
-    if (!found) return code;
-    std::error_code ec;
-
-    // A volume set made by PKZIP "-&" is joined into one archive first.
-    std::optional<PrivateDir> joinDir;
-    fs::path archive = *found;
-    std::vector<fs::path> volumes = neededVolumes(archive);
-    if (!volumes.empty()) {
-        joinDir.emplace();
-        if (!joinDir->ok()) {
-            std::cout << "Cannot make a temporary directory: " << std::strerror(joinDir->error()) << "\n";
-            return pkunzipcode::BadCommand;
-        }
-        // Volumes that do not lie beside the last one are on the other disks of the backup.
-        if (auto c = readVolumesFromDisks(archive, volumes, joinDir->path())) return *c;
-        fs::path joined = joinDir->path() / "joined.zip";
-        if (!joinVolumeSet(archive, joined)) {
-            std::cout << "The volume set could not be read; are all volumes in "
-                      << archive.parent_path().string() << "?\n";
-            return pkunzipcode::Truncated;
-        }
-        archive = joined;
+// A volume set made by PKZIP "-&" is joined into one archive in `joinDir` first; *archive is
+// then the joined one. A code when the set cannot be read.
+std::optional<int> joinVolumes(fs::path* archive, std::optional<PrivateDir>* joinDir) {
+    std::vector<fs::path> volumes = neededVolumes(*archive);
+    if (volumes.empty()) return std::nullopt;
+    joinDir->emplace();
+    if (!(*joinDir)->ok()) {
+        std::cout << "Cannot make a temporary directory: " << std::strerror((*joinDir)->error()) << "\n";
+        return pkunzipcode::BadCommand;
     }
-
-    if (req.writeList) return writeMemberList(archive, *req.writeList);
-
-    ZipFacts facts = readZipFacts(archive);
-    bool encNoPw = password.empty() && facts.anyEncrypted();
-    const AesMembers aes(archive, facts);
-    if (req.test) {
-        // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
-        if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
-            std::cout << req.archive << " is not a ZIP file.\n";
-            return pkunzipcode::NothingDone;
-        }
-        if (!aes.empty()) return pkunzipCodeFor(testArchiveWithAes(archive, password, true), true, encNoPw);
-        ToolCall c = unzipCall({"-t", archive.string()}, password);
-        c.output = ToolCall::Output::Tee;
-        c.stderrToOutput = true;
-        ToolResult r = runTool(c);
-        const int code = codeOf(r, true, encNoPw);
-        // unzip warns of the program in front of a self-extractor; every member tested OK.
-        if (code == pkunzipcode::Warning && r.output.find("No errors detected") != std::string::npos)
-            return pkunzipcode::Ok;
-        return code;
+    // Volumes that do not lie beside the last one are on the other disks of the backup.
+    if (auto c = readVolumesFromDisks(*archive, volumes, (*joinDir)->path())) return *c;
+    fs::path joined = (*joinDir)->path() / "joined.zip";
+    if (!joinVolumeSet(*archive, joined)) {
+        std::cout << "The volume set could not be read; are all volumes in "
+                  << archive->parent_path().string() << "?\n";
+        return pkunzipcode::Truncated;
     }
+    *archive = joined;
+    return std::nullopt;
+}
 
-    std::vector<std::string> names = req.members;
+// "-t": tests every member.
+int testArchive(const PkunzipRequest& req, const fs::path& archive, const std::string& password,
+                const ZipFacts& facts, const AesMembers& aes, bool encNoPw) {
+    // No ZIP at all (an empty file too), not an archive cut short: nothing to test.
+    if (!facts.hasEndRecord && !startsWithLocalHeader(archive)) {
+        std::cout << req.archive << " is not a ZIP file.\n";
+        return pkunzipcode::NothingDone;
+    }
+    if (!aes.empty()) return pkunzipCodeFor(testArchiveWithAes(archive, password, true), true, encNoPw);
+    ToolCall c = unzipCall({"-t", archive.string()}, password);
+    c.output = ToolCall::Output::Tee;
+    c.stderrToOutput = true;
+    ToolResult r = runTool(c);
+    const int code = codeOf(r, true, encNoPw);
+    // unzip warns of the program in front of a self-extractor; every member tested OK.
+    if (code == pkunzipcode::Warning && r.output.find("No errors detected") != std::string::npos)
+        return pkunzipcode::Ok;
+    return code;
+}
+
+// The members asked for: those on the command tail and in the list files. A code when a list
+// file cannot be read or the lists name nothing.
+std::optional<int> namesAsked(const PkunzipRequest& req, std::vector<std::string>* names) {
+    *names = req.members;
     for (const auto& l : req.lists) {
         HostPath lf = toHost(l);
-        if (!lf.exists() || !readLines(lf.path, &names)) {
+        if (!lf.exists() || !readLines(lf.path, names)) {
             std::cout << "Can't open list file: " << l << "\n";
             return pkunzipcode::NotFound;
         }
     }
-    if (!req.lists.empty() && names.empty()) {
+    if (!req.lists.empty() && names->empty()) {
         std::cout << "No files named in the list.\n";
         return pkunzipcode::NothingDone;
     }
+    return std::nullopt;
+}
+
+// What the runs of unzip gave.
+struct UnzipRuns {
+    int result = pkunzipcode::Ok;   // the first code that was not OK
+    bool passwordSkips = false;     // unzip skipped members for their password
+    bool nameTooLong = false;       // its only warning was a name too long
+    bool cut = false;               // a run ended the restore early
+};
+
+// unzip over the members left, a chunk of names per run, each run's members placed as they come
+// (or after the run when the archive's directory could not be read).
+UnzipRuns runUnzipChunks(const std::vector<std::vector<std::string>>& chunks,
+                         const std::vector<std::string>& base, const std::vector<std::string>& excluded,
+                         const fs::path& archiveAbs, const std::string& password, const ZipFacts& facts,
+                         bool encNoPw, const fs::path& stageDir, StagedRestore* staged) {
+    UnzipRuns runs;
+    for (const auto& chunk : chunks) {
+        std::vector<std::string> args = base;
+        args.push_back(archiveAbs.string());
+        args.insert(args.end(), chunk.begin(), chunk.end());
+        if (!excluded.empty()) {
+            args.push_back("-x");
+            args.insert(args.end(), excluded.begin(), excluded.end());
+        }
+        ToolCall call = unzipCall(args, password);
+        call.cwd = stageDir.string();   // its report names the members, not our directory
+        ToolResult r = facts.centralRead ? runUnzipPlacing(call, staged) : [&] {
+            call.output = ToolCall::Output::Tee;
+            call.stderrToOutput = true;   // unzip reports skipped members on standard error
+            return runTool(call);
+        }();
+        const UnzipReport report = readUnzipReport(r.output);
+        int code = r.started && r.exited ? pkunzipCodeForRun(r.code, encNoPw, report) : codeOf(r, true, encNoPw);
+        runs.passwordSkips = runs.passwordSkips || report.passwordSkips;
+        runs.nameTooLong = runs.nameTooLong || (code == pkunzipcode::Warning && report.onlyNameTooLong());
+        if (code != pkunzipcode::Interrupted) {
+            if (facts.centralRead) {
+                staged->placeRest(r.exited && r.code == 0);
+            } else {
+                std::cout << "The archive's directory cannot be read: nothing restored.\n";
+                if (code == pkunzipcode::Ok) code = pkunzipcode::BadZip;
+            }
+            std::error_code e3;
+            for (const auto& left : fs::directory_iterator(stageDir, e3)) fs::remove_all(left.path(), e3);
+        }
+        if (code != pkunzipcode::Ok && runs.result == pkunzipcode::Ok) runs.result = code;
+        if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
+            code == pkunzipcode::BadZip || code == pkunzipcode::Truncated) {
+            runs.cut = true;
+            break;
+        }
+    }
+    return runs;
+}
+
+// The exit code of a restore from what unzip's runs gave and what placing the members found.
+int restoreCode(const UnzipRuns& runs, const RestoreTally& tally, int unreadable) {
+    const MoveResult& m = tally.placed;
+    int result = runs.result;
+    // Passwords: members a wrong password fails on are never restored. Nothing restored for
+    // that reason gives 11, some members restored 1.
+    bool passwordTrouble = tally.passwordFailed > 0 || runs.passwordSkips;
+    if (passwordTrouble && tally.crcFailed == 0 &&
+        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == 2 ||
+         result == pkunzipcode::NothingDone || result == 5))
+        result = m.moved > 0 ? pkunzipcode::Warning : pkunzipcode::NothingDone;
+    if (tally.crcFailed > 0 && (result == pkunzipcode::Ok || result == pkunzipcode::Warning)) result = 2;
+    if (m.failed > 0 && result == pkunzipcode::Ok)
+        result = m.lastErrno == ENOSPC ? pkunzipcode::DiskFull : 2;
+    // Existing files kept (without overwrite), links and names not taken over, names too long:
+    // a warning; files not newer than the existing ones are what "only newer" asked for.
+    if ((m.kept > 0 || m.refused > 0 || m.tooLong > 0 || runs.nameTooLong) && result == pkunzipcode::Ok)
+        result = pkunzipcode::Warning;
+    // Members in a method unzip cannot read: the others are restored, the archive is in error.
+    if (unreadable > 0 &&
+        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == pkunzipcode::NothingDone))
+        result = pkunzipcode::BadZip;
+    return result;
+}
+
+// Restores the members asked for (every member when none is named) into the destination: unzip and the own engine
+// write into a staging directory of ours inside it; only complete, checked members are then
+// moved into place.
+int restoreMembers(const PkunzipRequest& req, const fs::path& archive, const std::string& password,
+                   const ZipFacts& facts, const AesMembers& aes, bool encNoPw,
+                   const std::vector<std::string>& names) {
     const Destination destination = destinationOf(req.destination);
     if (auto refused = refuseDestination(kPkunzip, destination)) return *refused;
     const fs::path& dest = destination.path;
     const bool junk = !req.directories;
     std::set<std::string> nameSet(names.begin(), names.end());
 
-    // unzip writes into a staging directory of ours inside the destination; only complete,
-    // checked members are then moved into place.
     std::optional<StagingDir> stage;
     stage.emplace(dest, "pkunzip");
     if (!stage->ok()) return stagingRefused(kPkunzip, destination, stage->error());
+    std::error_code ec;
     fs::path archiveAbs = fs::absolute(archive, ec);
 
     std::vector<std::string> base = unzipOptionsFor(req);
@@ -967,45 +1044,9 @@ int runPkunzip(std::string_view tail) {
         excluded.clear();
     }
     RestoreTally& tally = staged.tally;
-    int result = pkunzipcode::Ok;
-    bool passwordSkips = false, nameTooLong = false, cut = false;
-    for (const auto& chunk : chunks) {
-        std::vector<std::string> args = base;
-        args.push_back(archiveAbs.string());
-        args.insert(args.end(), chunk.begin(), chunk.end());
-        if (!excluded.empty()) {
-            args.push_back("-x");
-            args.insert(args.end(), excluded.begin(), excluded.end());
-        }
-        ToolCall call = unzipCall(args, password);
-        call.cwd = stage->path().string();   // its report names the members, not our directory
-        ToolResult r = facts.centralRead ? runUnzipPlacing(call, &staged) : [&] {
-            call.output = ToolCall::Output::Tee;
-            call.stderrToOutput = true;   // unzip reports skipped members on standard error
-            return runTool(call);
-        }();
-        const UnzipReport report = readUnzipReport(r.output);
-        int code = r.started && r.exited ? pkunzipCodeForRun(r.code, encNoPw, report) : codeOf(r, true, encNoPw);
-        passwordSkips = passwordSkips || report.passwordSkips;
-        nameTooLong = nameTooLong || (code == pkunzipcode::Warning && report.onlyNameTooLong());
-        if (code != pkunzipcode::Interrupted) {
-            if (facts.centralRead) {
-                staged.placeRest(r.exited && r.code == 0);
-            } else {
-                std::cout << "The archive's directory cannot be read: nothing restored.\n";
-                if (code == pkunzipcode::Ok) code = pkunzipcode::BadZip;
-            }
-            std::error_code e3;
-            for (const auto& left : fs::directory_iterator(stage->path(), e3)) fs::remove_all(left.path(), e3);
-        }
-        if (code != pkunzipcode::Ok && result == pkunzipcode::Ok) result = code;
-        if (code == pkunzipcode::DiskFull || code == pkunzipcode::Interrupted ||
-            code == pkunzipcode::BadZip || code == pkunzipcode::Truncated) {
-            cut = true;
-            break;
-        }
-    }
-    if (facts.centralRead && !cut) staged.nameTheRest();
+    const UnzipRuns runs =
+        runUnzipChunks(chunks, base, excluded, archiveAbs, password, facts, encNoPw, stage->path(), &staged);
+    if (facts.centralRead && !runs.cut) staged.nameTheRest();
     for (const std::string& link : out.finish()) {
         reportNotPlaced(link, Placed::LinkOutside, &tally.placed);
         --tally.placed.moved;
@@ -1014,27 +1055,37 @@ int runPkunzip(std::string_view tail) {
     stage.reset();
     const MoveResult& m = tally.placed;
     if (m.failed > 0 && isWriteProtectError(m.lastErrno)) endWriteProtected(destination.text, m.lastErrno);
-    // Passwords: members a wrong password fails on are never restored. Nothing restored for
-    // that reason gives 11, some members restored 1.
-    bool passwordTrouble = tally.passwordFailed > 0 || passwordSkips;
-    if (passwordTrouble && tally.crcFailed == 0 &&
-        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == 2 ||
-         result == pkunzipcode::NothingDone || result == 5))
-        result = m.moved > 0 ? pkunzipcode::Warning : pkunzipcode::NothingDone;
-    if (tally.crcFailed > 0 && (result == pkunzipcode::Ok || result == pkunzipcode::Warning)) result = 2;
-    if (m.failed > 0 && result == pkunzipcode::Ok)
-        result = m.lastErrno == ENOSPC ? pkunzipcode::DiskFull : 2;
-    // Existing files kept (without overwrite), links and names not taken over, names too long:
-    // a warning; files not newer than the existing ones are what "only newer" asked for.
-    if ((m.kept > 0 || m.refused > 0 || m.tooLong > 0 || nameTooLong) && result == pkunzipcode::Ok)
-        result = pkunzipcode::Warning;
-    // Members in a method unzip cannot read: the others are restored, the archive is in error.
-    if (staged.unreadable > 0 &&
-        (result == pkunzipcode::Ok || result == pkunzipcode::Warning || result == pkunzipcode::NothingDone))
-        result = pkunzipcode::BadZip;
+    const int result = restoreCode(runs, tally, staged.unreadable);
     if (m.kept > 0 && existing == Existing::Keep)
         std::cout << m.kept << " existing file(s) kept; -o overwrites them.\n";
     return result;
+}
+
+}  // namespace
+
+int runPkunzip(std::string_view tail) {
+    announce(kPkunzip);
+    PkunzipRequest req = parsePkunzip(tail);
+    if (auto refused = refuseRequest(kPkunzip, req.error, req.password)) return *refused;
+    const std::string password = req.password.value_or("");
+    int code = 0;
+    std::optional<fs::path> found = findArchive(kPkunzip, req.archive, &code);
+    if (!found) return code;
+
+    std::optional<PrivateDir> joinDir;   // holds the joined volume set while the run lasts
+    fs::path archive = *found;
+    if (auto c = joinVolumes(&archive, &joinDir)) return *c;
+
+    if (req.writeList) return writeMemberList(archive, *req.writeList);
+
+    ZipFacts facts = readZipFacts(archive);
+    bool encNoPw = password.empty() && facts.anyEncrypted();
+    const AesMembers aes(archive, facts);
+    if (req.test) return testArchive(req, archive, password, facts, aes, encNoPw);
+
+    std::vector<std::string> names;
+    if (auto c = namesAsked(req, &names)) return *c;
+    return restoreMembers(req, archive, password, facts, aes, encNoPw, names);
 }
 
 }  // namespace dosprogs

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include "exitmap.h"
+#include "platform/writeall.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -124,17 +125,6 @@ std::vector<std::string> filesWrittenIn(pid_t pid, const std::string& dir, const
 
 }  // namespace
 
-bool writeAll(int fd, const char* buf, std::size_t len) {
-    while (len > 0) {
-        ssize_t w = ::write(fd, buf, len);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        buf += w;
-        len -= std::size_t(w);
-    }
-    return true;
-}
-
 int unnamedFile(const std::string& text) {
     int fd = ::memfd_create("tvn", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
@@ -146,7 +136,7 @@ int unnamedFile(const std::string& text) {
         if ((fd = moved) < 0) return -1;
     }
     // Sealed: what the tool reads is what was written here.
-    if (!writeAll(fd, text.data(), text.size()) ||
+    if (!plat::writeAll(fd, text.data(), text.size()) ||
         ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
         ::lseek(fd, 0, SEEK_SET) != 0) {
         int e = errno;
@@ -202,7 +192,6 @@ void removeCleanup(int id) { cleanups().erase(id); }
 int g_interruptExit = -1;
 
 void setInterruptExitCode(int code) { g_interruptExit = code; }
-int interruptExitCode() { return g_interruptExit; }
 
 void dieOfInterrupt() {
     auto all = cleanups();
@@ -298,7 +287,7 @@ struct Running {
     }
     void take(const char* buf, std::size_t n) {
         res->output.append(buf, n);
-        if (call.output == ToolCall::Output::Tee) writeAll(1, buf, n);
+        if (call.output == ToolCall::Output::Tee) plat::writeAll(1, buf, n);
     }
     // Reads what the pipe holds now; true when it held less than a block (then output is
     // gathered for a moment before the next read).

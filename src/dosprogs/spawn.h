@@ -58,10 +58,6 @@ struct ToolResult {
     bool ok() const { return exited && code == 0; }
 };
 
-// Writes all of buf to fd (the DOS box, a pipe, a file), going on after a signal. False (errno
-// set) when a write failed; the DOS box's callers end quietly then.
-bool writeAll(int fd, const char* buf, std::size_t len);
-
 // A text as a file without a name (a sealed memfd, read from its start, close-on-exec; a number
 // above 2): a tool given /dev/fd/N reads it, and it never has a name in any directory, so no way
 // this process dies (even SIGKILL) leaves it behind; it goes with the last descriptor. -1 (errno set) when it could not be made.

@@ -16,6 +16,7 @@
 #include "dospaths.h"
 #include "infozip.h"
 #include "platform/dospath.h"
+#include "platform/writeall.h"
 #include "spawn.h"
 #include "standin.h"
 #include "zipdirectory.h"
@@ -336,7 +337,7 @@ public:
     std::uint64_t pos() const { return pos_; }
     int error() const { return err_; }
     void put(const std::string& s) {
-        if (!err_ && !writeAll(fd_, s.data(), s.size())) err_ = errno ? errno : EIO;
+        if (!err_ && !plat::writeAll(fd_, s.data(), s.size())) err_ = errno ? errno : EIO;
         pos_ += s.size();
     }
     void copy(Source& src, std::uint64_t at, std::uint64_t n) {
@@ -348,7 +349,7 @@ public:
                 err_ = EIO;
                 break;
             }
-            if (!writeAll(fd_, reinterpret_cast<const char*>(p), k)) err_ = errno ? errno : EIO;
+            if (!plat::writeAll(fd_, reinterpret_cast<const char*>(p), k)) err_ = errno ? errno : EIO;
             done += k;
         }
         pos_ += n;
@@ -463,7 +464,7 @@ int copyRange(const fs::path& from, std::uint64_t at, const fs::path& to, bool a
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
-        if (!writeAll(out, buf.data(), std::size_t(n))) {
+        if (!plat::writeAll(out, buf.data(), std::size_t(n))) {
             err = errno ? errno : EIO;
             break;
         }

@@ -210,7 +210,7 @@ void Form12::viewClicked() {
         r.viewCaller = 1;
         r.archiveDir = core::WithBackslash(Dir1->path());
         r.archiveName = name;
-        r.listedBy = ListedBy::FileManager;
+        r.listedBy = core::ListedBy::FileManager;
         FileManagerHost* host = host_;
         r.password = [host] { return host ? host->viewPassword() : QString(); };
         ViewZipFile(r);
@@ -221,7 +221,7 @@ void Form12::viewClicked() {
 
 namespace {
 
-void openPatternDialog(controls::SelectFilesForm* d, Form12* fm) {
+void openPatternDialog(selection::SelectFilesForm* d, Form12* fm) {
     d->setFileList(fm->File1);
     d->Text1->clear();
     d->showFrom(fm);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "controls/controls.h"
-#include "controls/selectfiles.h"
+#include "selection/selectfiles.h"
 
 class QAction;
 class QMenu;
@@ -107,12 +107,12 @@ private:
 };
 
 // "+" and "-" of the file manager; their "&OK" is the default button (Enter in the field).
-class FileManagerSelect : public controls::SelectFilesForm {
+class FileManagerSelect : public selection::SelectFilesForm {
     Q_OBJECT
 public:
     FileManagerSelect() : SelectFilesForm(QStringLiteral("Select files"), true) { Command1->setDefault(true); }
 };
-class FileManagerUnselect : public controls::SelectFilesForm {
+class FileManagerUnselect : public selection::SelectFilesForm {
     Q_OBJECT
 public:
     FileManagerUnselect() : SelectFilesForm(QStringLiteral("Unselect files"), false) {

@@ -32,9 +32,9 @@ bool ViewZipFile(const ViewZipRequest& request) {
     // A list left by an earlier listing must never stand for this archive's members.
     core::DeleteListFile();
     const core::JobOutcome r =
-        core::RunJob(viewListingJob(request.archiveDir, request.archiveName, request.listedBy));
+        core::RunJob(core::viewListingJob(request.archiveDir, request.archiveName, request.listedBy));
     core::JobPresentation how;
-    how.table = &viewListingTable();
+    how.table = &core::viewListingTable();
     how.archiveName = request.archiveName;
     how.onFailure = core::OnFailure::MessageOnly;
     const core::Then then = core::PresentOutcome(r, how);
@@ -144,7 +144,7 @@ void Form36::viewClicked() {
     core::RemoveViewTempDir();
     plat::makeDirectory(core::kViewTempDir);
     const core::JobOutcome r =
-        core::RunJob(viewExtractJob(req.archiveDir, req.archiveName, list_->member(), password));
+        core::RunJob(core::viewExtractJob(req.archiveDir, req.archiveName, list_->member(), password));
     if (!r.done()) {
         if (r.kind == core::JobOutcome::Kind::Busy) {
             core::ShowJobBusy();
@@ -158,7 +158,7 @@ void Form36::viewClicked() {
         return;
     }
     core::JobPresentation how;
-    how.table = &viewExtractTable();
+    how.table = &core::viewExtractTable();
     how.archiveName = req.archiveName;
     core::PresentOutcome(r, how);
 

@@ -9,7 +9,7 @@
 #include "archtools/memberlistbox.h"
 #include "controls/controls.h"
 #include "filemgr/program_choice.h"
-#include "filemgr/view_jobs.h"
+#include "core/zipjobs.h"
 
 namespace filemgr {
 
@@ -19,7 +19,7 @@ struct ViewZipRequest {
     int viewCaller = 0;                    // 0 the main window, 1 the file manager
     QString archiveDir;
     QString archiveName;
-    ListedBy listedBy = ListedBy::MainWindow;
+    core::ListedBy listedBy = core::ListedBy::MainWindow;
     std::function<QString()> password;     // the active panel's password, asked at "&View"
 };
 

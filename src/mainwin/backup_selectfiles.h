@@ -2,11 +2,11 @@
 // "Select files" (Form18) and "Unselect files" (Form19): set or clear the selection of the
 // entries of the backup panel's source file list by their extension.
 #include "controls/controls.h"
-#include "controls/selectfiles.h"
+#include "selection/selectfiles.h"
 
 namespace mainwin {
 
-using controls::SelectFilesForm;
+using selection::SelectFilesForm;
 
 class Form18 : public SelectFilesForm {
     Q_OBJECT

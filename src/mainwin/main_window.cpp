@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "archtools/comment_editor.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "core/driveinfo.h"
 #include "core/jobs.h"
 #include "core/shared.h"

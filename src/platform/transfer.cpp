@@ -203,12 +203,6 @@ std::optional<std::string> TransferRun::existingTarget(std::string_view name) co
     return s_->lookup(name);
 }
 
-std::optional<std::string> TransferRun::writtenTarget(std::string_view name) const {
-    auto target = s_->lookup(name);
-    if (target && s_->isWritten(*target)) return target;
-    return std::nullopt;
-}
-
 bool TransferRun::targetIsSameFile(std::string_view name) const {
     auto target = s_->lookup(name);
     if (!target) return false;

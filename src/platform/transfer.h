@@ -79,8 +79,6 @@ public:
     // The entry of the destination that `name` would meet (exact name first, else the same
     // name in another case), or nothing.
     std::optional<std::string> existingTarget(std::string_view name) const;
-    // The target `name` would meet, when it is a file this run has written.
-    std::optional<std::string> writtenTarget(std::string_view name) const;
     // Whether `name` of the source and its target are one file (a hard link, a link).
     bool targetIsSameFile(std::string_view name) const;
 

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "platform/prefix.h"
 #include "support/scripted_msgbox.h"
 #include "support/temp_prefix.h"
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         // A settings file, so the first Tolvane comes up without the first-run questions.
         std::ofstream(plat::windowsDirHost() / "tolvane.ini", std::ios::binary)
-            << config::formatSettings(config::SettingsValues()).toStdString();
+            << config::formatSettings(core::Settings()).toStdString();
     }
     void TearDown() override {
         if (first > 0) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "archtools/sfx_jobs.h"
+#include "core/zipjobs.h"
 #include "core/state.h"
 #include "platform/dospath.h"
 #include "two_panel_fixture.h"
@@ -83,10 +83,10 @@ struct LineCase {
 
 core::JobSpec specOf(const LineCase& c) {
     switch (c.job) {
-    case Job::MakeExe: return zip2exeJob(false, c.sourceDir, c.source, c.destDir);
-    case Job::MakeZip: return zip2exeJob(true, c.sourceDir, c.source, c.destDir);
-    case Job::Fix: return zipfixJob(c.sourceDir, c.source);
-    case Job::Test: return zipTestJob(c.sourceDir, c.source);
+    case Job::MakeExe: return core::zip2exeJob(false, c.sourceDir, c.source, c.destDir);
+    case Job::MakeZip: return core::zip2exeJob(true, c.sourceDir, c.source, c.destDir);
+    case Job::Fix: return core::zipfixJob(c.sourceDir, c.source);
+    case Job::Test: return core::zipTestJob(c.sourceDir, c.source);
     }
     return {};
 }

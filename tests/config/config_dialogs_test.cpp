@@ -177,7 +177,7 @@ TEST_F(ConfigDialogTest, CancelDiscardsFieldsButKeepsTheCheckBoxes) {
 }
 
 TEST_F(ConfigDialogTest, FailedSaveShowsAMessageKeepsTheOldFileAndTheDialogOpen) {
-    const std::string old = config::formatSettings(config::SettingsValues()).toStdString();
+    const std::string old = config::formatSettings(core::Settings()).toStdString();
     putFile(iniPath(), old);
     core::G().settings.pkzipDir = "c:\\old\\";
     config::ConfigDialog& d = open();
@@ -225,7 +225,7 @@ TEST_F(ConfigDialogTest, ViewersDialogDisablesTheConfigurationAndAppliesDefaults
 }
 
 TEST(ChooseViewer, ExtensionRuleLaterMatchWins) {
-    config::SettingsValues defaults;
+    core::Settings defaults;
     auto table = defaults.viewers;
     EXPECT_EQ(config::chooseViewer("c:\\a\\pic.bmp", table), "PBrush.exe");
     EXPECT_EQ(config::chooseViewer("song.mid", table), "Mplayer.exe");

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configdialog.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "config/viewersdialog.h"
 #include "core/state.h"
 #include "platform/prefix.h"

@@ -13,12 +13,12 @@
 #include "config_fixture.h"
 #include "support/file_size_limit.h"
 
-using config::SettingsValues;
+using core::Settings;
 
 namespace {
 
-SettingsValues storedValues() {
-    SettingsValues v;
+core::Settings storedValues() {
+    core::Settings v;
     v.pkzipDir = "c:\\pkzip\\";
     v.pkunzipDir = "c:\\pkunzip\\";
     v.pkzipfixDir = "c:\\fix\\";
@@ -53,7 +53,7 @@ TEST_F(SettingsFile, MissingOrShortFileIsTheFirstRunAndChangesNothing) {
 }
 
 TEST_F(SettingsFile, LoadPutsEveryValueWhereItLives) {
-    SettingsValues v = storedValues();
+    core::Settings v = storedValues();
     putFile(iniPath(), config::formatSettings(v).toStdString());
     ASSERT_TRUE(config::LoadSettingsFile());
     const core::Settings& g = core::settings();
@@ -76,7 +76,7 @@ TEST_F(SettingsFile, LoadPutsEveryValueWhereItLives) {
 }
 
 TEST_F(SettingsFile, EmptyCommentDirectoryBecomesTheProgramDirectoryAndHelpLineStays) {
-    SettingsValues v = storedValues();
+    core::Settings v = storedValues();
     v.zipCommentDir = "";
     v.helpLine = 1;
     v.fullScreen = 0;
@@ -101,7 +101,7 @@ TEST_F(SettingsFile, WriteReplacesTheWholeFile) {
 }
 
 TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact) {
-    const std::string old = config::formatSettings(SettingsValues()).toStdString();
+    const std::string old = config::formatSettings(core::Settings()).toStdString();
     putFile(iniPath(), old);
 
     // A disk that fills up: the file size limit makes every write past 100 bytes fail (EFBIG),

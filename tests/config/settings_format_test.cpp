@@ -4,14 +4,14 @@
 #include <QByteArrayList>
 
 #include "core/freeformat.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 
-using config::SettingsValues;
+using core::Settings;
 
 namespace {
 
-SettingsValues sample() {
-    SettingsValues v;
+core::Settings sample() {
+    core::Settings v;
     v.pkzipDir = "c:\\pkzip\\";
     v.pkunzipDir = "d:\\tools\\unzip\\";
     v.pkzipfixDir = "c:\\fix\\";
@@ -61,7 +61,7 @@ TEST(SettingsFormat, WritesExactly23CrLfLinesInOrder) {
 }
 
 TEST(SettingsFormat, DefaultsWriteTheInitialViewerTable) {
-    QList<QByteArray> l = lines(config::formatSettings(SettingsValues()));
+    QList<QByteArray> l = lines(config::formatSettings(core::Settings()));
     ASSERT_EQ(l.size(), 23);
     EXPECT_EQ(l[8], " 3 \r");
     EXPECT_EQ(l[11], "Notepad.exe\r");
@@ -73,17 +73,17 @@ TEST(SettingsFormat, DefaultsWriteTheInitialViewerTable) {
 }
 
 TEST(SettingsFormat, RoundTripGivesBackEveryValue) {
-    SettingsValues v = sample();
+    core::Settings v = sample();
     auto back = config::parseSettings(config::formatSettings(v));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, v);
-    auto defaults = config::parseSettings(config::formatSettings(SettingsValues()));
+    auto defaults = config::parseSettings(config::formatSettings(core::Settings()));
     ASSERT_TRUE(defaults.has_value());
-    EXPECT_EQ(*defaults, SettingsValues());
+    EXPECT_EQ(*defaults, core::Settings());
 }
 
 TEST(SettingsFormat, ValuesTheReaderWouldCutAreQuotedAndSurvive) {
-    SettingsValues v = sample();
+    core::Settings v = sample();
     v.editor = "c:\\ed.exe /opt=a,b";
     v.viewers[0] = " leading blank.exe";
     v.pkzipDir = "d:\\my dir\\";      // blanks inside need no quotes
@@ -116,7 +116,7 @@ TEST(SettingsFormat, ValuesWithDoubleQuotesSurvive) {
         {.value = "\"", .line = "\"\"\"\""},
     };
     for (const Case& c : cases) {
-        SettingsValues v = sample();
+        core::Settings v = sample();
         v.editor = c.value;
         const QByteArray file = config::formatSettings(v);
         EXPECT_EQ(lines(file)[22], c.line + "\r") << c.value.toStdString();
@@ -127,7 +127,7 @@ TEST(SettingsFormat, ValuesWithDoubleQuotesSurvive) {
 }
 
 TEST(SettingsFormat, ReaderFollowsTheFreeFormatRules) {
-    SettingsValues expected = sample();
+    core::Settings expected = sample();
     QByteArray file = config::formatSettings(expected);
     // Blanks before values, numbers without their blanks, a quoted value with text behind the
     // closing quote, LF-only line ends.

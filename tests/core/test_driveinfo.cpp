@@ -3,7 +3,7 @@
 
 #include "core/driveinfo.h"
 #include "platform/fileops.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 #include "support/temp_prefix.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/systemtexts.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 #include "support/temp_prefix.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "dosprogs/winprogs.h"
 #include "filemgr/file_manager.h"
 #include "filemgr/run_file.h"
-#include "filemgr/view_jobs.h"
+#include "core/zipjobs.h"
 #include "filemgr/viewers.h"
 
 using namespace filemgr;
@@ -90,15 +90,15 @@ TEST(ViewJobs, CommandLinesByteForByte) {
     core::ResetProgramState();
     core::G().programDir = "c:\\tolvane\\";
     core::G().settings.pkunzipDir = "c:\\pk\\";
-    EXPECT_EQ(core::TvndexinCommandLine(viewListingJob("c:\\data", "a.zip", ListedBy::MainWindow)),
+    EXPECT_EQ(core::TvndexinCommandLine(core::viewListingJob("c:\\data", "a.zip", core::ListedBy::MainWindow)),
               "c:\\tolvane\\tvndexin c:\\pk\\pkunzip \"c:\\data\\a.zip -@c:\\tvn.tmp\" c:\\tolvane.res");
-    EXPECT_EQ(core::TvndexinCommandLine(viewListingJob("c:\\my dir\\", "b c.zip", ListedBy::FileManager)),
+    EXPECT_EQ(core::TvndexinCommandLine(core::viewListingJob("c:\\my dir\\", "b c.zip", core::ListedBy::FileManager)),
               "c:\\tolvane\\tvndexin c:\\pk\\pkunzip \"\\\"c:\\my dir\\b c.zip\\\" -@c:\\TvN.tmp\" "
               "c:\\tolvane.res");
-    EXPECT_EQ(core::TvndexinCommandLine(viewExtractJob("c:\\data\\", "a.zip", "docs/readme", "")),
+    EXPECT_EQ(core::TvndexinCommandLine(core::viewExtractJob("c:\\data\\", "a.zip", "docs/readme", "")),
               "c:\\tolvane\\tvndexin c:\\pk\\pkunzip \"c:\\data\\a.zip docs/readme "
               "c:\\tvntmp\xC2\xA3#\"c:\\tolvane.res");
-    EXPECT_EQ(core::TvndexinCommandLine(viewExtractJob("c:\\data", "a.zip", "with blank.txt", "se same")),
+    EXPECT_EQ(core::TvndexinCommandLine(core::viewExtractJob("c:\\data", "a.zip", "with blank.txt", "se same")),
               "c:\\tolvane\\tvndexin c:\\pk\\pkunzip \" -s\\\"se same\\\" c:\\data\\a.zip "
               "\\\"with blank.txt\\\" c:\\tvntmp\xC2\xA3#\"c:\\tolvane.res");
     core::ResetProgramState();

@@ -12,7 +12,7 @@
 #include "core/systemtexts.h"
 #include "mainwin/backup_panel.h"
 #include "platform/prefix.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 #include "sysinfo/about_box.h"
 #include "sysinfo/system_info.h"
 #include "support/when_shown.h"

@@ -22,7 +22,7 @@ class FileManagerEntry : public Form1Test {
 protected:
     void SetUp() override {
         Form1Test::SetUp();
-        config::SettingsValues v;
+        core::Settings v;
         v.viewers[4] = QString::fromStdString(prefix->useFakeArchiver({"recview"})) + "recview";
         startWithSettings(v);
         f->show();

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configdialog.h"
-#include "config/settings.h"
+#include "config/settingsfile.h"
 #include "config/viewersdialog.h"
 #include "controls/formbase.h"
 #include "core/driveinfo.h"
@@ -52,13 +52,13 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
-    void writeSettings(const config::SettingsValues& v) {
+    void writeSettings(const core::Settings& v) {
         const QByteArray bytes = config::formatSettings(v);
         prefix->writeFile("drive_c/windows/tolvane.ini", bytes.toStdString());
     }
 
     // Starts the main window with a complete settings file (no questions at start-up).
-    void startWithSettings(const config::SettingsValues& v = {}) {
+    void startWithSettings(const core::Settings& v = {}) {
         writeSettings(v);
         start();
     }

@@ -81,7 +81,7 @@ TEST_F(Form1Test, ShortSettingsFileIsTheFirstRunCase) {
 }
 
 TEST_F(Form1Test, SettingsFileFillsStateAndDialogsWithoutQuestions) {
-    config::SettingsValues v;
+    core::Settings v;
     v.pkzipDir = QStringLiteral("c:\\pk\\");
     v.arjDir = QStringLiteral("c:\\arj\\");
     v.zipCommentDir = QString();   // empty: the program directory

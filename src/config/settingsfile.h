@@ -22,35 +22,30 @@ inline constexpr int kSettingsLineCount = 23;
 inline constexpr int kViewerCount = core::kViewerCount;
 inline constexpr const char* kSettingsFileName = "tolvane.ini";
 
-// The 23 values of the file.
-using SettingsValues = core::Settings;
-
 // The 23 values of a settings file, or nothing when it holds fewer values than that (a short
 // file) or a number that does not fit into 16 bits. Line 1 is read and kept in `title`.
-std::optional<SettingsValues> parseSettings(const QByteArray& bytes);
+std::optional<core::Settings> parseSettings(const QByteArray& bytes);
 // The whole file: 23 lines, each ended by CR LF; number lines " n "; a text value that holds a
 // comma or begins with a blank is put between double quotes so that it reads back unchanged.
-QByteArray formatSettings(const SettingsValues& values);
+QByteArray formatSettings(const core::Settings& values);
 
 // DOS path of the settings file: the Windows directory of the program-wide state + "tolvane.ini".
 QString settingsFileDosPath();
 
 // Reads and parses the settings file. Nothing for a missing, unreadable or short file.
-std::optional<SettingsValues> readSettingsFile();
+std::optional<core::Settings> readSettingsFile();
 // Writes the whole file into a temporary file beside it and renames that into place, so a
 // failure never leaves a truncated or mixed file: the old file stays as it was. On failure
 // returns false with a readable reason in *error.
-bool writeSettingsFile(const SettingsValues& values, QString* error = nullptr);
+bool writeSettingsFile(const core::Settings& values, QString* error = nullptr);
 
 // The values as the program holds them now: the committed settings, with the program title.
-SettingsValues currentSettings();
+core::Settings currentSettings();
 
 // Start-up step 8: reads the settings file and, when it is complete, commits its values (an
 // empty ZIP-comment directory becomes the program directory) and makes its compression level
 // the compression of this run. Returns false (and changes nothing) for a missing, unreadable or
 // short file: the first-run case.
 bool LoadSettingsFile();
-// Writes currentSettings() (see writeSettingsFile).
-bool SaveSettingsFile(QString* error = nullptr);
 
 }  // namespace config

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/prefix.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 #include "support/temp_prefix.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "sysinfo.h"
+#include "systemfacts.h"
 
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>

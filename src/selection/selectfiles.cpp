@@ -1,7 +1,11 @@
-#include "controls/selectfiles.h"
+#include "selection/selectfiles.h"
 
-namespace controls {
+namespace selection {
 
+using controls::CommandButton;
+using controls::FileListBox;
+using controls::Label;
+using controls::TextBox;
 
 SelectFilesForm::SelectFilesForm(const QString& caption, bool select) : select_(select) {
     setCaption(caption);
@@ -55,4 +59,4 @@ void SelectFilesForm::finish() {
     Text1->clear();
 }
 
-}  // namespace controls
+}  // namespace selection

@@ -11,20 +11,20 @@
 #include "controls/formbase.h"
 #include "controls/textbox.h"
 
-namespace controls {
+namespace selection {
 
-class SelectFilesForm : public Form {
+class SelectFilesForm : public controls::Form {
     Q_OBJECT
 public:
-    Label* Label1;             // "File-specifications:"
-    Label* Label2;             // "*."
-    TextBox* Text1;
-    CommandButton* Command1;   // "&OK"
-    CommandButton* Command2;   // "&Cancel"
-    CommandButton* Command3;   // "*.*"
+    controls::Label* Label1;             // "File-specifications:"
+    controls::Label* Label2;             // "*."
+    controls::TextBox* Text1;
+    controls::CommandButton* Command1;   // "&OK"
+    controls::CommandButton* Command2;   // "&Cancel"
+    controls::CommandButton* Command3;   // "*.*"
 
     // The list the dialog works on.
-    void setFileList(FileListBox* list) { list_ = list; }
+    void setFileList(controls::FileListBox* list) { list_ = list; }
 
     void okClicked();   // entries whose last three characters equal the field (lower case)
     void cancelClicked();   // nothing changes
@@ -39,7 +39,7 @@ private:
     void finish();
 
     bool select_;
-    QPointer<FileListBox> list_;
+    QPointer<controls::FileListBox> list_;
 };
 
-}  // namespace controls
+}  // namespace selection
