@@ -1,7 +1,7 @@
 // "System.ini" and the other profile files of the Windows directory: sections and keys in any
 // case. The input's first line names the section, its second the key, the rest is the file.
 #include "fuzz_support.h"
-#include "platform/sysinfo.h"
+#include "platform/systemfacts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string_view> parts = fuzz::pieces(fuzz::asText(data, size), '\n', 3);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/writeall.h"
 #include "zipcrypto.h"
 #include "zipfile.h"
 
@@ -60,19 +61,11 @@ std::int64_t extendedMtime(std::string_view extra) {
     return std::int64_t(std::int32_t(le32(p)));
 }
 
-// Writes all of it, going on after a short write or a signal.
+// Writes all of it; the errno of a write that failed in `err`.
 bool writeOut(int fd, const unsigned char* p, std::size_t n, int* err) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            *err = errno;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
+    if (plat::writeAll(fd, reinterpret_cast<const char*>(p), n)) return true;
+    *err = errno;
+    return false;
 }
 
 class MemberJob {

@@ -45,7 +45,7 @@ enum class Extracted {
 struct ExtractOutcome {
     Extracted status = Extracted::Incomplete;
     int error = 0;
-    std::string staged;   // Good: where the file (or link) is, relative to the staging directory
+    std::string staged{};   // Good: where the file (or link) is, relative to the staging directory
 };
 
 // Whether the engine reads a member of this method and these flags itself (with the password
