@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "infozip.h"
+#include "zipextract.h"
 #include "zipdirectory.h"
 #include "zipnames.h"
 
@@ -31,21 +32,6 @@ bool selectedBy(const ZipEntry& e, const std::set<std::string>& names) {
     for (const std::string& n : names)
         if (selects(e, n)) return true;
     return false;
-}
-
-// The member's time: the extended timestamp when it has one, else its DOS time (local).
-std::time_t memberTime(const CentralEntry& ce) {
-    if (std::optional<std::string_view> ut = extraBlock(ce.extra, 0x5455); ut && ut->size() >= 5 && ((*ut)[0] & 1))
-        return std::time_t(le32(reinterpret_cast<const unsigned char*>(ut->data()) + 1));
-    struct tm t {};
-    t.tm_year = int((ce.dosTime >> 25) & 0x7F) + 80;
-    t.tm_mon = int((ce.dosTime >> 21) & 0x0F) - 1;
-    t.tm_mday = int((ce.dosTime >> 16) & 0x1F);
-    t.tm_hour = int((ce.dosTime >> 11) & 0x1F);
-    t.tm_min = int((ce.dosTime >> 5) & 0x3F);
-    t.tm_sec = int((ce.dosTime & 0x1F) * 2);
-    t.tm_isdst = -1;
-    return std::mktime(&t);
 }
 
 mode_t memberMode(const ZipEntry& e) {
@@ -82,7 +68,7 @@ AesMembers::AesMembers(const std::filesystem::path& archive, const ZipFacts& fac
     for (std::size_t i = 0; i < facts.entries.size(); ++i) {
         const ZipEntry& e = facts.entries[i];
         if (!zipaes::isAesEntry(e.method, e.extra) || dir.entries[i].name != e.name) continue;
-        members_.push_back({i, dir.entries[i]});
+        members_.push_back({i, dir.entries[i], std::time_t(memberMtime(dir.entries[i]))});
         indices_.insert(i);
     }
 }
@@ -130,7 +116,7 @@ StagedAes stageAesMember(int archiveFd, const AesMember& m, const ZipEntry& e, c
     }
     s.outcome = zipaes::readMember(archiveFd, m.entry, password, fd, &s.err);
     if (s.outcome == zipaes::ReadOutcome::Good) {
-        const std::time_t t = memberTime(m.entry);
+        const std::time_t t = m.mtime;
         const struct timespec times[2] = {{t, 0}, {t, 0}};
         if (::fchmod(fd, memberMode(e)) != 0 || ::futimens(fd, times) != 0) {
             s.err = errno;

@@ -5,6 +5,7 @@
 // its authentication code, its size and (AE-1) its CRC have all been checked.
 #include <sys/types.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,6 +20,7 @@ namespace dosprogs {
 struct AesMember {
     std::size_t index = 0;   // in ZipFacts::entries
     CentralEntry entry;      // its offset a position in the file
+    std::time_t mtime = 0;   // its modification time (read before any worker runs)
 };
 
 class AesMembers {

@@ -239,6 +239,11 @@ bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword) {
     return !(flags & zipfmt::kFlagEncrypted) || havePassword;
 }
 
+std::int64_t memberMtime(const CentralEntry& e) {
+    const std::int64_t t = extendedMtime(e.extra);
+    return t >= 0 ? t : dosTimeToUnix(e.dosTime);
+}
+
 ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string staged) {
     ExtractMember m;
     m.localOffset = e.offset + shift;
@@ -248,7 +253,7 @@ ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::s
     m.method = e.method;
     m.flags = e.flags;
     m.dosTime = e.dosTime;
-    m.mtime = extendedMtime(e.extra);
+    m.mtime = memberMtime(e);   // here, on the caller's thread: not side by side in the workers
     if ((e.madeBy >> 8) == 3) {
         const std::uint32_t unixMode = e.externalAttr >> 16;
         m.link = (unixMode & S_IFMT) == S_IFLNK;

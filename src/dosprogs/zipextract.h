@@ -52,6 +52,10 @@ struct ExtractOutcome {
 // the run has): stored or deflated, not encrypted or encrypted the ZIP 2.0 way with a password.
 bool engineReads(std::uint16_t method, std::uint16_t flags, bool havePassword);
 
+// A member's modification time: its extended timestamp when it has one, else its DOS time
+// (local time). It reads the time zone: call it where no other thread does.
+std::int64_t memberMtime(const CentralEntry& e);
+
 // The member as the engine takes it from its central header (a Zip64 one read already), the
 // archive starting `shift` bytes into the file (a self-extractor's program in front).
 ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::string stagedName);
