@@ -37,6 +37,7 @@
 #include "platform/dospath.h"
 #include "platform/msgbox.h"
 #include "bench_prefix.h"
+#include "bench_text.h"
 #include "platform/prefix.h"
 
 extern char** environ;
@@ -52,26 +53,6 @@ public:
         return (style & 0x0F) == 4 ? plat::IDYES : plat::IDOK;
     }
 };
-
-// Text that compresses roughly as real documents do (neither all zeros nor random).
-void fillFile(const fs::path& p, std::uint64_t bytes, std::uint64_t seed) {
-    static const char* words[] = {"backup ", "archive ", "tolvane ", "file ", "disk ", "zip ",
-                                  "data\r\n", "0x3f27 ", "letter ", "report "};
-    std::ofstream f(p, std::ios::binary);
-    std::string block;
-    std::uint64_t x = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    while (bytes > 0) {
-        block.clear();
-        while (block.size() < 65536) {
-            x ^= x << 13; x ^= x >> 7; x ^= x << 17;
-            if (x % 5 == 0) block += char('a' + x % 26), block += char('A' + (x >> 8) % 26);
-            else block += words[x % 10];
-        }
-        std::uint64_t n = bytes < block.size() ? bytes : block.size();
-        f.write(block.data(), std::streamsize(n));
-        bytes -= n;
-    }
-}
 
 // Runs a program (no shell) in `cwd`; its time in seconds, the exit code in *code.
 double runProgram(const std::vector<std::string>& args, const fs::path& cwd, int* code) {
@@ -156,7 +137,7 @@ int main(int argc, char** argv) {
              const std::uint64_t each = 3000000;
              for (std::uint64_t i = 0; i * each < bigMb * 1000000; ++i) {
                  fs::create_directories(tree / ("d" + std::to_string(i % 5)));
-                 fillFile(tree / ("d" + std::to_string(i % 5)) / ("f" + std::to_string(i) + ".dat"), each, i + 1);
+                 bench::fillFile(tree / ("d" + std::to_string(i % 5)) / ("f" + std::to_string(i) + ".dat"), each, i + 1);
              }
          }},
         {"small files", 1.05,
@@ -164,7 +145,7 @@ int main(int argc, char** argv) {
              for (int i = 0; i < smallFiles; ++i) {
                  fs::path dir = tree / ("dir" + std::to_string(i / 100)) / ("sub" + std::to_string(i % 4));
                  fs::create_directories(dir);
-                 fillFile(dir / ("file" + std::to_string(i) + ".txt"), 1000 + (i * 7919) % 9000, i);
+                 bench::fillFile(dir / ("file" + std::to_string(i) + ".txt"), 1000 + (i * 7919) % 9000, i);
              }
          }},
     };

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_prefix.h"
+#include "bench_text.h"
 #include "dosprogs/spawn.h"
 #include "platform/dospath.h"
 #include "platform/prefix.h"
@@ -34,25 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void fillFile(const fs::path& p, std::uint64_t bytes, std::uint64_t seed) {
-    static const char* words[] = {"backup ", "archive ", "tolvane ", "file ", "disk ", "zip ",
-                                  "data\r\n", "0x3f27 ", "letter ", "report "};
-    std::ofstream f(p, std::ios::binary);
-    std::string block;
-    std::uint64_t x = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    while (bytes > 0) {
-        block.clear();
-        while (block.size() < 65536) {
-            x ^= x << 13; x ^= x >> 7; x ^= x << 17;
-            if (x % 5 == 0) block += char('a' + x % 26), block += char('A' + (x >> 8) % 26);
-            else block += words[x % 10];
-        }
-        std::size_t n = std::size_t(std::min<std::uint64_t>(bytes, block.size()));
-        f.write(block.data(), std::streamsize(n));
-        bytes -= n;
-    }
-}
 
 double seconds(const dosprogs::ToolCall& c, bool* ok) {
     auto t0 = std::chrono::steady_clock::now();
@@ -202,12 +184,12 @@ int main(int argc, char** argv) {
         if (name == "mixed") {
             copyRealFiles(src, std::uint64_t(amount));
         } else if (name == "big") {
-            fillFile(src / "big.dat", std::uint64_t(amount) << 20, 1);
+            bench::fillFile(src / "big.dat", std::uint64_t(amount) << 20, 1);
         } else {
             for (int i = 0; i < amount; ++i) {
                 fs::path d = src / ("d" + std::to_string(i / 500));
                 if (i % 500 == 0) fs::create_directories(d);
-                fillFile(d / ("f" + std::to_string(i) + ".txt"), 1024 + std::uint64_t(i * 7919) % 9216, std::uint64_t(i + 7));
+                bench::fillFile(d / ("f" + std::to_string(i) + ".txt"), 1024 + std::uint64_t(i * 7919) % 9216, std::uint64_t(i + 7));
             }
         }
         const fs::path zip = c / (name + ".zip");
