@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make
-  qt6-base-dev zlib1g-dev libisal-dev libssl-dev
+  qt6-base-dev zlib1g-dev libisal-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev
   zip unzip arj lhasa
   xterm xdg-utils xvfb attr

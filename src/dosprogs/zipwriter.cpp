@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -166,6 +167,7 @@ struct Piece {
     // must be the last 32 KB the piece before read, or the file changed between the two reads.
     std::string primedWith;
     std::string lastBytes;
+    bool independent = false;    // deflated on its own, not as the continuation of the one before
     // AES (the first piece of a member): the member's keys, made on a worker; a member of one
     // piece is encrypted there too (`sealed`, its data then the authentication code's input).
     std::shared_ptr<zipaes::NewMember> aes;
@@ -190,14 +192,70 @@ bool readAt(int fd, std::string* into, std::int64_t at, std::int64_t n, int* err
     return true;
 }
 
+// Two deflaters. zlib gives Info-ZIP's sizes at every level. libdeflate is two to three times
+// as fast at the default and the best level and on ordinary files (programs, libraries,
+// documents) a little smaller, but on text made of a few distinct words, every stretch of it
+// repeated all over, its shorter match search loses up to 7 %. So at those levels each piece is
+// first deflated on its first kProbeBytes by both: libdeflate takes the piece when it is within
+// 2 % of zlib there, zlib otherwise; a file no longer than the probe keeps the smaller result.
+// At the fast levels zlib alone deflates (libdeflate's sizes there are further from zip's).
+//
+// A file no longer than the probe would cost both deflaters in full, so small files are not
+// probed one by one: before the workers start, the first small files of the run (up to
+// kSampleBytes) are deflated by both, and that choice holds for every small file of the run.
+//
+// A libdeflate piece does not continue the piece before it: it starts with an empty window and
+// makes a stream of its own, which ends with a final block. For a piece that is not the last,
+// the final bit of that block is cleared and an empty stored block follows, so the piece ends
+// on a byte boundary as zlib's sync flush ends its pieces and the next piece joins on.
+constexpr std::size_t kProbeBytes = 16 * 1024;
+constexpr std::size_t kSampleBytes = 64 * 1024;
+constexpr int kFastFromLevel = 6;
+
 class Compressor {
 public:
     explicit Compressor(int level) : level_(level) {
         if (level_ > 0) ok_ = deflateInit2(&z_, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        if (level_ >= kFastFromLevel && ok_) {
+            scanning_ = inflateInit2(&scan_, -15) == Z_OK;
+            if (scanning_) fast_ = libdeflate_alloc_compressor(level_);
+        }
     }
     ~Compressor() {
         if (level_ > 0 && ok_) deflateEnd(&z_);
+        if (scanning_) inflateEnd(&scan_);
+        if (fast_) libdeflate_free_compressor(fast_);
     }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // How small files are deflated in this run (see above); false when libdeflate is not used.
+    bool fastSuitsSmallFiles(const std::vector<std::string>& smallFiles) {
+        if (!fast_) return false;
+        std::size_t zlibTotal = 0, fastTotal = 0, sampled = 0;
+        for (const std::string& host : smallFiles) {
+            if (sampled >= kSampleBytes) break;
+            // Only what is a regular file now, read without waiting on anything.
+            int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0) continue;
+            struct stat st {};
+            int err = 0;
+            const bool got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                             readAt(fd, &raw_, 0, std::min<std::int64_t>(st.st_size, kProbeBytes), &err);
+            ::close(fd);
+            if (!got || raw_.empty()) continue;
+            std::size_t z = 0;
+            if (!deflateWithZlib(raw_.data(), raw_.size(), "", true, &probe_, &z)) return false;
+            const std::size_t f = deflateFast(raw_.data(), raw_.size(), &scratch_);
+            if (f == 0) return false;
+            zlibTotal += z;
+            fastTotal += f;
+            sampled += raw_.size();
+        }
+        return sampled > 0 && double(fastTotal) <= double(zlibTotal) * 1.02;
+    }
+    void setSmallFilesFast(bool fast) { smallFast_ = fast && fast_; }
+
     void run(const std::string& host, Piece* p) {
         int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
@@ -222,45 +280,126 @@ public:
                     (level_ == 0 || p->offset == 0 || dict.size() == std::size_t(kDictBytes));
         p->rawLength = std::int64_t(raw_.size());
         p->crc = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(raw_.data()), raw_.size()));
-        if (level_ == 0 || (p->offset == 0 && p->last && raw_.empty())) {
+        const bool whole = p->offset == 0 && p->last;
+        if (level_ == 0 || (whole && raw_.empty())) {
             p->stored = true;
             p->data.swap(raw_);
             return;
         }
-        if (!ok_ || deflateReset(&z_) != Z_OK) {
+        if (!ok_) {
             p->error = ENOMEM;
             return;
         }
-        if (!dict.empty())
-            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), uInt(dict.size()));
-        p->primedWith.swap(dict);
         if (!p->last) p->lastBytes.assign(raw_, raw_.size() - std::min<std::size_t>(raw_.size(), kDictBytes));
-        p->data.resize(deflateBound(&z_, uLong(raw_.size())) + 64);
-        z_.next_in = reinterpret_cast<Bytef*>(raw_.data());
-        z_.avail_in = uInt(raw_.size());
-        z_.next_out = reinterpret_cast<Bytef*>(p->data.data());
-        z_.avail_out = uInt(p->data.size());
-        int rc = deflate(&z_, p->last ? Z_FINISH : Z_SYNC_FLUSH);
-        if ((p->last && rc != Z_STREAM_END) || (!p->last && rc != Z_OK) || z_.avail_in != 0) {
-            p->error = ENOMEM;
-            return;
+        bool done = false;
+        if (fast_ && whole && raw_.size() <= kProbeBytes) {
+            done = smallFast_ && deflateFast(raw_.data(), raw_.size(), &p->data) != 0;
+        } else if (fast_) {
+            const std::size_t probe = std::min(raw_.size(), kProbeBytes);
+            std::size_t zlibSize = 0;
+            if (!deflateWithZlib(raw_.data(), probe, "", true, &probe_, &zlibSize)) {
+                p->error = ENOMEM;
+                return;
+            }
+            const std::size_t fastSize = deflateFast(raw_.data(), probe, &p->data);
+            if (fastSize != 0 && double(fastSize) <= double(zlibSize) * 1.02) {
+                done = deflateFast(raw_.data(), raw_.size(), &p->data) != 0 && (p->last || endWithoutFinal(&p->data));
+                p->independent = done;
+            }
         }
-        p->data.resize(p->data.size() - z_.avail_out);
-        // A piece waits for its turn with only its deflated bytes: the room deflateBound asked
+        if (!done) {
+            std::size_t n = 0;
+            if (!deflateWithZlib(raw_.data(), raw_.size(), dict, p->last, &p->data, &n)) {
+                p->error = ENOMEM;
+                return;
+            }
+            p->primedWith.swap(dict);
+        }
+        // A piece waits for its turn with only its deflated bytes: the room the deflater asked
         // for (the whole piece and more) goes back at once.
         p->data.shrink_to_fit();
         // A whole file that deflating does not make smaller is stored, as zip does.
-        if (p->offset == 0 && p->last && p->data.size() >= raw_.size()) {
+        if (whole && p->data.size() >= raw_.size()) {
             p->stored = true;
             p->data.swap(raw_);
         }
     }
 
 private:
+    // zlib: `dict` the 32 KB before the piece (empty for a file's first piece), ended with a sync
+    // flush unless `last`.
+    bool deflateWithZlib(const char* in, std::size_t n, const std::string& dict, bool last, std::string* out,
+                         std::size_t* size) {
+        if (deflateReset(&z_) != Z_OK) return false;
+        if (!dict.empty())
+            deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), uInt(dict.size()));
+        out->resize(deflateBound(&z_, uLong(n)) + 64);
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        z_.avail_in = uInt(n);
+        z_.next_out = reinterpret_cast<Bytef*>(out->data());
+        z_.avail_out = uInt(out->size());
+        int rc = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if ((last && rc != Z_STREAM_END) || (!last && rc != Z_OK) || z_.avail_in != 0) return false;
+        out->resize(out->size() - z_.avail_out);
+        *size = out->size();
+        return true;
+    }
+
+    // libdeflate: one whole stream; 0 when it failed.
+    std::size_t deflateFast(const char* in, std::size_t n, std::string* out) {
+        out->resize(libdeflate_deflate_compress_bound(fast_, n));
+        const std::size_t m = libdeflate_deflate_compress(fast_, in, n, out->data(), out->size());
+        out->resize(m);
+        return m;
+    }
+
+    // Turns a whole deflate stream into one that goes on: the last block's final bit cleared, the
+    // bits after its end cleared, and an empty stored block (3 header bits, padding, 00 00 FF FF)
+    // added. The blocks are found by inflating the stream block by block (zlib's Z_BLOCK); false,
+    // and the stream left as it was, when anything about it is not as expected.
+    bool endWithoutFinal(std::string* d) {
+        if (d->empty() || inflateReset(&scan_) != Z_OK) return false;
+        scratch_.resize(raw_.size() + 1);
+        scan_.next_in = reinterpret_cast<Bytef*>(d->data());
+        scan_.avail_in = uInt(d->size());
+        scan_.next_out = reinterpret_cast<Bytef*>(scratch_.data());
+        scan_.avail_out = uInt(scratch_.size());
+        std::uint64_t blockStart = 0;   // bit where the block being decoded begins
+        for (;;) {
+            const int rc = inflate(&scan_, Z_BLOCK);
+            if (rc != Z_OK) return false;
+            if (!(scan_.data_type & 128)) {
+                if (scan_.avail_in == 0) return false;   // the stream ends inside a block
+                continue;
+            }
+            const std::uint64_t at = std::uint64_t(d->size() - scan_.avail_in) * 8 - (scan_.data_type & 7);
+            if (scan_.data_type & 64) {
+                // The final block ended at bit `at`, the last byte's.
+                if (scan_.total_out != raw_.size() || at + 8 <= std::uint64_t(d->size()) * 8 ||
+                    at > std::uint64_t(d->size()) * 8)
+                    return false;
+                unsigned char& head = reinterpret_cast<unsigned char&>((*d)[blockStart / 8]);
+                if (!(head & (1u << (blockStart % 8)))) return false;
+                head = static_cast<unsigned char>(head & ~(1u << (blockStart % 8)));
+                const unsigned used = unsigned(at - std::uint64_t(d->size() - 1) * 8);   // 1..8
+                unsigned char& tail = reinterpret_cast<unsigned char&>(d->back());
+                if (used < 8) tail = static_cast<unsigned char>(tail & ((1u << used) - 1));
+                if (8 - used < 3) d->push_back('\0');
+                d->append("\0\0\xff\xff", 4);
+                return true;
+            }
+            blockStart = at;
+        }
+    }
+
     int level_;
     bool ok_ = true;
     z_stream z_{};
-    std::string raw_;
+    bool scanning_ = false;
+    z_stream scan_{};
+    libdeflate_compressor* fast_ = nullptr;
+    bool smallFast_ = false;
+    std::string raw_, probe_, scratch_;
 };
 
 // A link member's one piece: the link's target as it is now, stored.
@@ -407,6 +546,7 @@ private:
     std::size_t nextTask_ = 0, released_ = 0;
     std::vector<std::int64_t> before_;    // per piece: bytes of all pieces in front of it
     std::int64_t window_ = 0;             // bytes taken but not yet written, at most
+    bool smallFilesFast_ = false;         // small files go to libdeflate (Compressor)
     std::size_t writerWaitsFor_ = SIZE_MAX;
     int roomWaiters_ = 0;
     bool stop_ = false;
@@ -476,6 +616,18 @@ void Writer::startWorkers() {
     dropped_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     before_.assign(pieces_.size() + 1, 0);
     for (std::size_t k = 0; k < pieces_.size(); ++k) before_[k + 1] = before_[k] + pieces_[k].length + 1;
+    {
+        std::vector<std::string> small;
+        for (const Piece& p : pieces_) {
+            const ZipSource& src = req_.sources[p.source];
+            if (p.offset == 0 && p.last && !src.link && !src.directory && src.size > 0 &&
+                src.size <= std::int64_t(kProbeBytes))
+                small.push_back(src.host);
+            if (small.size() >= 64) break;
+        }
+        Compressor sampler(req_.level);
+        smallFilesFast_ = !small.empty() && sampler.fastSuitsSmallFiles(small);
+    }
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -495,6 +647,7 @@ void Writer::work() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     Compressor comp(req_.level);
+    comp.setSmallFilesFast(smallFilesFast_);
     for (;;) {
         // Small files are taken a run at a time, up to about one piece's bytes, so that the
         // threads meet at the lock once per run and not once per file.
@@ -756,7 +909,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
             dropMember(s, k, end, offset, kUnreadable);
             return false;
         }
-        if (!p.steady || !(p.seen == whole) || (k > first && !p.stored && p.primedWith != before)) {
+        if (!p.steady || !(p.seen == whole) || (k > first && !p.stored && !p.independent && p.primedWith != before)) {
             dropMember(s, k, end, offset, kChanged);
             return false;
         }

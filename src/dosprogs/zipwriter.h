@@ -1,10 +1,12 @@
 #pragma once
 // PKZIP's own ZIP writer: new archives and updates compressed on every core.
 //
-// Every file is deflated by zlib at the level asked (the sizes of Info-ZIP's zip at the same
-// level); a file larger than one piece is cut into pieces of kPieceBytes that are deflated side
-// by side, each primed with the 32 KB in front of it and ended on a byte boundary, so that the
-// pieces joined are one deflate stream. One thread writes the members in order, each as soon as
+// Every file is deflated at the level asked, within 2 % of the size Info-ZIP's zip gives at that
+// level: by zlib, or at the default and the best level by libdeflate where a probe shows that it
+// keeps to that size (zipwriter.cpp); a file larger than one piece is cut into pieces of
+// kPieceBytes that are deflated side by side, each ended on a byte boundary without ending the
+// stream (a zlib piece primed with the 32 KB in front of it), so that the pieces joined are one
+// deflate stream. One thread writes the members in order, each as soon as
 // it is ready, while the others compress the ones behind it.
 //
 // The archive is written beside the old one and replaces it by one rename only when it is

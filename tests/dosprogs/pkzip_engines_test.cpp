@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -242,6 +243,64 @@ TEST(PkzipLevels, EveryLevelGivesZipsSizeWithinTwoPercent) {
         }
         EXPECT_NEAR(size[Engine::Own] / size[Engine::InfoZip], 1.0, 0.02)
             << size[Engine::Own] << " vs " << size[Engine::InfoZip];
+    }
+}
+
+// Text as people write it (this program's own sources), noise, and text of a few words repeated
+// all over: in one file of several pieces and in small files. Each piece goes to the deflater
+// that keeps zip's size, and the pieces joined are one stream that every reader inflates.
+TEST(PkzipOwnWriter, PiecesOfEitherDeflaterJoinIntoOneStreamEveryReaderReads) {
+    testsupport::TempPrefix prefix;
+    const fs::path src = prefix.driveC() / "src";
+    std::vector<fs::path> sources;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TVN_SOURCE_DIR) / "src"))
+        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+            sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    std::string prose;
+    for (const fs::path& p : sources) prose += readFile(p);
+    ASSERT_GT(prose.size(), std::size_t(1) << 20);
+    const std::string mixed = prose.substr(0, (1u << 20) + 4321) + randomBytes((1u << 20) + 77, 7) +
+                              documentText(3u << 19, 8) + prose.substr(1000, 700000) + randomBytes(5, 9);
+    writeFile(src / "mixed.dat", mixed);
+    for (int i = 0; i < 30; ++i)
+        writeFile(src / "notes" / ("n" + std::to_string(i) + ".txt"), prose.substr(std::size_t(i) * 9000, 2000 + i * 350));
+    fs::create_directories(prefix.driveC() / "bk");
+    ASSERT_EQ(plat::DosWorld::instance().changeDirectory("c:\\src"), plat::DosError::None);
+    for (const char* level : {"en", "ex"}) {
+        SCOPED_TRACE(level);
+        std::map<Engine, double> size;
+        for (Engine e : {Engine::Own, Engine::InfoZip}) {
+            EngineChoice engine(e);
+            const std::string name = std::string(level) + (e == Engine::Own ? "o" : "i") + ".zip";
+            DosRun r = runDos("pkzip", std::string("-rP -") + level + " c:\\bk\\" + name + " c:*.*");
+            ASSERT_EQ(r.code, 0) << r.output;
+            size[e] = double(fs::file_size(prefix.driveC() / "bk" / name));
+        }
+        EXPECT_LE(size[Engine::Own] / size[Engine::InfoZip], 1.02) << size[Engine::Own] << " vs " << size[Engine::InfoZip];
+        const fs::path zip = prefix.driveC() / "bk" / (std::string(level) + "o.zip");
+        EXPECT_EQ(dosprogs::testArchive(zip.string(), "", false), 0);
+        dosprogs::ToolCall get = dosprogs::unzipCall({"-p", zip.string(), "mixed.dat"});
+        get.output = dosprogs::ToolCall::Output::Capture;
+        EXPECT_TRUE(dosprogs::runTool(get).output == mixed) << "unzip";
+        for (const std::vector<std::string>& reader :
+             {std::vector<std::string>{"bsdtar", "-xOf", zip.string(), "mixed.dat"},
+              std::vector<std::string>{"7zz", "e", "-so", zip.string(), "mixed.dat"}}) {
+            dosprogs::ToolCall c;
+            c.program = reader[0];
+            c.args.assign(reader.begin() + 1, reader.end());
+            c.output = dosprogs::ToolCall::Output::Capture;
+            c.timeoutSeconds = 120;
+            const dosprogs::ToolResult got = dosprogs::runTool(c);
+            EXPECT_TRUE(got.started && got.exited && got.code == 0 && got.output == mixed) << reader[0];
+        }
+        const fs::path out = prefix.driveC() / ("out" + std::string(level));
+        DosRun r = runDos("pkunzip", std::string(" -d c:\\bk\\") + level + "o.zip c:\\out" + level + "\\");
+        ASSERT_EQ(r.code, 0) << r.output;
+        EXPECT_TRUE(readFile(out / "mixed.dat") == mixed) << "PKUNZIP";
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(readFile(out / "notes" / ("n" + std::to_string(i) + ".txt")),
+                      prose.substr(std::size_t(i) * 9000, 2000 + i * 350));
     }
 }
 
