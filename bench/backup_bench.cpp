@@ -342,7 +342,9 @@ int main(int argc, char** argv) {
         memIn.archiveName = "BENCHMEM.ZIP";
         const fs::path memJob = root / "drive_c" / "BENCHMEM.ZIP";
         fs::remove(memJob);
-        const long peakKb = pkzipPeakKb(memIn);
+        long peakKb = pkzipPeakKb(memIn);
+        std::error_code memEc;
+        if (fs::file_size(memJob, memEc) == 0 || memEc) peakKb = -1;   // it wrote no archive
         const bool memMet = peakKb >= 0 && peakKb < 128L * 1024;
         const bool met = med <= zipGoal && met7 && memMet && tJob == 0 && same && tAes == 0 && aesMed <= 1.15;
         allMet = allMet && met;
