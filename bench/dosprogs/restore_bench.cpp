@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_prefix.h"
+#include "bench_realfiles.h"
 #include "bench_text.h"
 #include "dosprogs/spawn.h"
 #include "platform/dospath.h"
@@ -58,31 +59,6 @@ std::vector<std::string> filesBelow(const fs::path& dir) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-
-// Real files of this machine, copied until `mb` are there: what a home directory or a
-// program folder holds (compressible text, binaries, libraries that barely compress).
-void copyRealFiles(const fs::path& dst, std::uint64_t mb) {
-    std::uint64_t left = mb << 20;
-    std::size_t n = 0;
-    for (const char* from : {"/usr/lib/x86_64-linux-gnu", "/usr/share/doc", "/usr/bin", "/usr/lib", "/usr/share"}) {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator() && left > 0; it.increment(ec)) {
-            if (ec) break;
-            std::error_code e2;
-            if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
-            const std::uint64_t size = it->file_size(e2);
-            if (e2 || size == 0 || size > left + (1u << 20)) continue;
-            fs::path d = dst / ("d" + std::to_string(n / 200));
-            fs::create_directories(d);
-            if (!fs::copy_file(it->path(), d / (std::to_string(n) + "-" + it->path().filename().string()), e2)) continue;
-            ++n;
-            left -= std::min(left, size);
-        }
-        if (left == 0) break;
-    }
 }
 
 // Writes every file of `src` once more below `dst` with one thread: what creating the files
@@ -182,7 +158,7 @@ int main(int argc, char** argv) {
         const fs::path src = c / ("src-" + name);
         fs::create_directories(src);
         if (name == "mixed") {
-            copyRealFiles(src, std::uint64_t(amount));
+            bench::copyRealFiles(src, std::uint64_t(amount));
         } else if (name == "big") {
             bench::fillFile(src / "big.dat", std::uint64_t(amount) << 20, 1);
         } else {
