@@ -272,6 +272,9 @@ struct Group {
 };
 
 // A password means AES-256 unless "-2" asks for ZIP 2.0; only PKZIP's own writer writes AES.
+// The level the own writer deflates at ("-en", the default, is zip's 6).
+int ownLevel(const PkzipRequest& req) { return req.level < 0 ? 6 : req.level; }
+
 bool aesWanted(const PkzipRequest& req) { return req.password && !req.password->empty() && !req.zip20; }
 
 // A volume set is made by Info-ZIP's zip, which cannot write AES: its encryption is never
@@ -313,6 +316,7 @@ private:
     bool existed_ = false;
     std::optional<mode_t> mode_;         // the mode an existing archive keeps
     SourceCollector col_;
+    std::unique_ptr<EarlyDeflater> early_;   // deflates the first files while the walk goes on
     std::vector<char> archived_;         // per item (own writer): its content is in the archive
     std::vector<std::optional<std::uint32_t>> writtenCrc_;   // per item (own writer): CRC of what went in
     bool ownWriter_ = false;
@@ -341,6 +345,12 @@ std::optional<int> Backup::checkArchivePlace() {
 }
 
 std::optional<int> Backup::collectSources() {
+    // PKZIP's own writer will most likely write the archive: its first files are deflated
+    // while the walk finds the rest.
+    if (aesWanted(req_) || (!infoZipAskedFor() && !req_.multiDisk)) {
+        early_ = std::make_unique<EarlyDeflater>(ownLevel(req_));
+        col_.found = [this](const SourceFile& f) { early_->offer(f); };
+    }
     std::vector<std::string> specs = req_.specs;
     if (specs.empty()) specs.push_back("*.*");
     for (const auto& spec : specs) {
@@ -477,7 +487,8 @@ int Backup::writeOwn() {
     w.archive = arch_.path;
     w.workDir = tempDirOnArchiveDisk();
     if (w.workDir.empty()) w.workDir = arch_.path.parent_path();
-    w.level = req_.level < 0 ? 6 : req_.level;
+    w.level = ownLevel(req_);
+    w.early = early_.get();
     w.password = password_;
     w.zip20 = req_.zip20;
     w.onlyNewer = req_.update;
@@ -763,6 +774,7 @@ int Backup::run() {
     if (auto c = planVolumeSet(&zipOnly)) return *c;
     if (auto c = refuseAesVolumeSet(req_, staging_.has_value())) return *c;
     const bool withZip = (zipOnly || infoZipAskedFor()) && !aesWanted(req_);
+    if (withZip) early_.reset();   // zip deflates everything itself
     int result;
     {
         std::int64_t total = 0;

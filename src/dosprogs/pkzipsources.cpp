@@ -88,6 +88,7 @@ void SourceCollector::add(const std::string& host, const struct stat& st, const 
         std::cout << "Stored as a link, its target is missing: " << shownName(host) << "\n";
     }
     items.push_back(std::move(it));
+    if (found) found(items.back());
 }
 
 // What the backup stores, the restore gives back as it was: a name PKUNZIP cannot find again

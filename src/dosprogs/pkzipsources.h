@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ public:
     void notArchived(const std::string& host, const char* why);
 
     std::vector<SourceFile> items;
+    // Told of every file as soon as it is found (the walk goes on).
+    std::function<void(const SourceFile&)> found;
     int missing = 0;      // specifications that named nothing there
     int leftOut = 0;      // source files named in the DOS box as not archived
     int expansions = 0;   // specifications expanded

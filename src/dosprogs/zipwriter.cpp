@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -210,6 +212,7 @@ bool readAt(int fd, std::string* into, std::int64_t at, std::int64_t n, int* err
 // on a byte boundary as zlib's sync flush ends its pieces and the next piece joins on.
 constexpr std::size_t kProbeBytes = 16 * 1024;
 constexpr std::size_t kSampleBytes = 64 * 1024;
+constexpr std::size_t kSampleFiles = 64;
 constexpr int kFastFromLevel = 6;
 
 class Compressor {
@@ -359,17 +362,23 @@ private:
     // and the stream left as it was, when anything about it is not as expected.
     bool endWithoutFinal(std::string* d) {
         if (d->empty() || inflateReset(&scan_) != Z_OK) return false;
-        scratch_.resize(raw_.size() + 1);
+        // The bytes inflated are not kept: they go through a small buffer (zlib keeps the 32 KB
+        // window a back reference needs).
+        scratch_.resize(64 * 1024);
         scan_.next_in = reinterpret_cast<Bytef*>(d->data());
         scan_.avail_in = uInt(d->size());
-        scan_.next_out = reinterpret_cast<Bytef*>(scratch_.data());
-        scan_.avail_out = uInt(scratch_.size());
+        scan_.avail_out = 0;
         std::uint64_t blockStart = 0;   // bit where the block being decoded begins
         for (;;) {
+            if (scan_.avail_out == 0) {
+                scan_.next_out = reinterpret_cast<Bytef*>(scratch_.data());
+                scan_.avail_out = uInt(scratch_.size());
+            }
             const int rc = inflate(&scan_, Z_BLOCK);
-            if (rc != Z_OK) return false;
+            if (rc != Z_OK || scan_.total_out > raw_.size()) return false;
             if (!(scan_.data_type & 128)) {
-                if (scan_.avail_in == 0) return false;   // the stream ends inside a block
+                // All input taken and room left: the stream ends inside a block.
+                if (scan_.avail_in == 0 && scan_.avail_out != 0) return false;
                 continue;
             }
             const std::uint64_t at = std::uint64_t(d->size() - scan_.avail_in) * 8 - (scan_.data_type & 7);
@@ -428,6 +437,148 @@ void readLinkPiece(const std::string& host, Piece* p) {
     p->stored = true;
     p->data.swap(target);
 }
+
+// What a piece of a file is, for the pieces deflated before the writer started.
+struct PieceKey {
+    std::string host;
+    std::int64_t offset = 0;
+    bool operator<(const PieceKey& o) const { return offset != o.offset ? offset < o.offset : host < o.host; }
+};
+
+void blockSignalsOnWorker() {
+    // Interrupts are for the main thread; it ends the workers.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+}  // namespace
+
+struct EarlyDeflater::Impl {
+    int level = 6;
+    std::int64_t budget = 0;      // bytes of pieces taken, at most
+    std::int64_t taken = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool stopping = false;
+    std::deque<Piece> queue;      // to deflate (host in `Task`s below)
+    std::deque<std::string> queueHosts;
+    // Small files wait until the run's small files are sampled (Compressor).
+    std::vector<Piece> heldSmall;
+    std::vector<std::string> heldHosts;
+    std::int64_t heldBytes = 0;
+    bool decided = false, smallFast = false;
+    std::map<PieceKey, Piece> done;
+    std::vector<std::thread> workers;
+
+    void decideSmallFiles() {
+        Compressor sampler(level);
+        smallFast = sampler.fastSuitsSmallFiles(heldHosts);
+        decided = true;
+        for (std::size_t i = 0; i < heldSmall.size(); ++i) {
+            queue.push_back(std::move(heldSmall[i]));
+            queueHosts.push_back(std::move(heldHosts[i]));
+        }
+        heldSmall.clear();
+        heldHosts.clear();
+        cv.notify_all();
+    }
+
+    void work() {
+        blockSignalsOnWorker();
+        Compressor comp(level);
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            Piece p = std::move(queue.front());
+            std::string host = std::move(queueHosts.front());
+            queue.pop_front();
+            queueHosts.pop_front();
+            comp.setSmallFilesFast(smallFast);
+            lock.unlock();
+            comp.run(host, &p);
+            lock.lock();
+            done.emplace(PieceKey{std::move(host), p.offset}, std::move(p));
+        }
+    }
+
+    // The piece the writer is about to deflate, when it was deflated already.
+    bool take(const std::string& host, Piece* into) {
+        std::lock_guard<std::mutex> lock(m);
+        auto it = done.find(PieceKey{host, into->offset});
+        if (it == done.end() || it->second.length != into->length || it->second.last != into->last) return false;
+        Piece& p = it->second;
+        into->error = p.error;
+        into->stored = p.stored;
+        into->data.swap(p.data);
+        into->crc = p.crc;
+        into->rawLength = p.rawLength;
+        into->seen = p.seen;
+        into->steady = p.steady;
+        into->primedWith.swap(p.primedWith);
+        into->lastBytes.swap(p.lastBytes);
+        into->independent = p.independent;
+        done.erase(it);
+        return true;
+    }
+};
+
+EarlyDeflater::EarlyDeflater(int level, int threads) : impl_(std::make_unique<Impl>()) {
+    impl_->level = level;
+    const unsigned n = threads > 0 ? unsigned(threads) : workerCount(64);
+    // What the writer keeps in flight with as many workers (Writer::startWorkers).
+    impl_->budget = std::int64_t(n) * 4 * kPieceBytes;
+    for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([this] { impl_->work(); });
+}
+
+EarlyDeflater::~EarlyDeflater() { finish(); }
+
+void EarlyDeflater::offer(const ZipSource& src) {
+    if (src.link || src.directory) return;
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.m);
+    const bool small = src.size > 0 && src.size <= std::int64_t(kProbeBytes);
+    std::int64_t off = 0;
+    do {
+        // The first pieces of a big file; the writer deflates the others.
+        if (d.stopping || d.taken >= d.budget) break;
+        Piece p;
+        p.offset = off;
+        p.length = std::min<std::int64_t>(kPieceBytes, std::max<std::int64_t>(src.size - off, 0));
+        off += p.length;
+        p.last = off >= src.size;
+        d.taken += p.length + 1;
+        if (small && !d.decided) {
+            d.heldSmall.push_back(std::move(p));
+            d.heldHosts.push_back(src.host);
+            d.heldBytes += src.size;
+        } else {
+            d.queue.push_back(std::move(p));
+            d.queueHosts.push_back(src.host);
+        }
+    } while (off < src.size);
+    if (!d.decided && (d.heldBytes >= std::int64_t(kSampleBytes) || d.heldHosts.size() >= kSampleFiles))
+        d.decideSmallFiles();
+    d.cv.notify_all();
+}
+
+void EarlyDeflater::finish() {
+    Impl& d = *impl_;
+    {
+        std::lock_guard<std::mutex> lock(d.m);
+        d.stopping = true;
+        d.queue.clear();
+        d.queueHosts.clear();
+        d.heldSmall.clear();
+        d.heldHosts.clear();
+    }
+    d.cv.notify_all();
+    for (auto& t : d.workers) t.join();
+    d.workers.clear();
+}
+
+namespace {
 
 // The new archive before it is complete: a file without a name where the file system has
 // them (nothing is left behind however the program ends, SIGKILL included), else a hidden
@@ -547,6 +698,7 @@ private:
     std::vector<std::int64_t> before_;    // per piece: bytes of all pieces in front of it
     std::int64_t window_ = 0;             // bytes taken but not yet written, at most
     bool smallFilesFast_ = false;         // small files go to libdeflate (Compressor)
+    EarlyDeflater::Impl* early_ = nullptr;   // pieces deflated during the walk
     std::size_t writerWaitsFor_ = SIZE_MAX;
     int roomWaiters_ = 0;
     bool stop_ = false;
@@ -616,14 +768,22 @@ void Writer::startWorkers() {
     dropped_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     before_.assign(pieces_.size() + 1, 0);
     for (std::size_t k = 0; k < pieces_.size(); ++k) before_[k + 1] = before_[k] + pieces_[k].length + 1;
-    {
+    EarlyDeflater::Impl* early = req_.early ? &req_.early->impl() : nullptr;
+    if (early) {
+        req_.early->finish();
+        if (early->level != req_.level) early = nullptr;
+    }
+    early_ = early;
+    if (early && early->decided) {
+        smallFilesFast_ = early->smallFast;
+    } else {
         std::vector<std::string> small;
         for (const Piece& p : pieces_) {
             const ZipSource& src = req_.sources[p.source];
             if (p.offset == 0 && p.last && !src.link && !src.directory && src.size > 0 &&
                 src.size <= std::int64_t(kProbeBytes))
                 small.push_back(src.host);
-            if (small.size() >= 64) break;
+            if (small.size() >= kSampleFiles) break;
         }
         Compressor sampler(req_.level);
         smallFilesFast_ = !small.empty() && sampler.fastSuitsSmallFiles(small);
@@ -642,10 +802,7 @@ void Writer::stopWorkers() {
 }
 
 void Writer::work() {
-    // Interrupts are for the thread that writes; it ends the workers.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    blockSignalsOnWorker();
     Compressor comp(req_.level);
     comp.setSmallFilesFast(smallFilesFast_);
     for (;;) {
@@ -668,10 +825,13 @@ void Writer::work() {
         }
         for (std::size_t k = first; k < end; ++k) {
             if (dropped_[k] || req_.sources[pieces_[k].source].directory) continue;   // nothing to read
-            if (req_.beforeRead) req_.beforeRead(pieces_[k].source, pieces_[k].offset);
             const ZipSource& src = req_.sources[pieces_[k].source];
-            if (src.link) readLinkPiece(src.host, &pieces_[k]);
-            else comp.run(src.host, &pieces_[k]);
+            if (src.link) {
+                readLinkPiece(src.host, &pieces_[k]);
+            } else if (!early_ || !early_->take(src.host, &pieces_[k])) {
+                if (req_.beforeRead) req_.beforeRead(pieces_[k].source, pieces_[k].offset);
+                comp.run(src.host, &pieces_[k]);
+            }
             if (aes() && !src.link) encryptOnWorker(&pieces_[k]);
         }
         bool wake;
@@ -914,6 +1074,9 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
             return false;
         }
         before.swap(p.lastBytes);
+        // A piece written keeps nothing: a big file has thousands of pieces.
+        std::string().swap(p.lastBytes);
+        std::string().swap(p.primedWith);
         if (zc) zc->encrypt(p.data.data(), p.data.size());
         if (aesHere && !p.sealed) aesMember->stream->encrypt(p.data.data(), p.data.size());
         out.put(p.data);

@@ -24,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,30 @@ struct ZipSource {
     bool directory = false;  // an (empty) directory: a member "name/" without data
 };
 
+// Deflates the first files of a backup while the walk is still looking for the rest, so that
+// the two overlap: the walk offers each file it finds, and writeZip takes the pieces made for
+// the files it then writes (ZipWriteRequest::early) and deflates the rest itself. It takes
+// files only up to about the bytes the writer keeps in flight anyway, so it adds no memory to
+// a backup; what it made for a file that is not archived after all is let go.
+class EarlyDeflater {
+public:
+    // `level` the archive will be written at (0 .. 9); `threads` as in ZipWriteRequest.
+    explicit EarlyDeflater(int level, int threads = 0);
+    ~EarlyDeflater();
+    EarlyDeflater(const EarlyDeflater&) = delete;
+    EarlyDeflater& operator=(const EarlyDeflater&) = delete;
+
+    void offer(const ZipSource& source);
+    // Takes no more: the pieces being deflated are finished, the others given up.
+    void finish();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
 struct ZipWriteRequest {
     std::filesystem::path archive;      // written or updated
     std::filesystem::path workDir;      // where the new archive grows (same file system)
@@ -61,6 +86,7 @@ struct ZipWriteRequest {
     std::optional<std::string> comment; // the archive's comment (else the old one stays)
     std::optional<mode_t> keepMode;     // the mode the archive keeps (else 0666 less the umask)
     int threads = 0;                    // 0: every core
+    EarlyDeflater* early = nullptr;     // pieces deflated while the sources were walked
     // Called by a compressing thread just before it reads a piece of a source (tests change
     // the file there, as a user might while the backup runs).
     std::function<void(std::size_t source, std::int64_t offset)> beforeRead;

@@ -165,6 +165,68 @@ TEST_F(WriterFaults, AFileThatCannotBeReadOrChangesIsLeftOutAndTheBackupEnds) {
     EXPECT_TRUE(unzipTests(req.archive));
 }
 
+// Files deflated while the walk still runs go in exactly as the writer would have deflated them:
+// the archive is the same byte for byte with and without the early start, at each level that
+// deflates (small files, several pieces, noise, an empty file). A file that changes after the
+// early read and before its later pieces are read is left out as changed, not stored mixed.
+TEST_F(WriterFaults, FilesDeflatedDuringTheWalkGoInAsTheWriterWouldDeflateThem) {
+    for (int i = 0; i < 20; ++i) writeFile(dir / ("s" + std::to_string(i) + ".txt"), documentText(500 + i * 700, unsigned(i)));
+    writeFile(dir / "text.dat", documentText((3u << 20) + 5, 30));
+    writeFile(dir / "noise.bin", randomBytes((2u << 20) + 9, 31));
+    writeFile(dir / "empty", "");
+    std::vector<dosprogs::ZipSource> sources;
+    for (const char* n : {"s3.txt", "text.dat", "empty", "noise.bin", "s0.txt", "s1.txt", "s2.txt"})
+        sources.push_back(sourceOf(dir / n, n));
+    for (int i = 4; i < 20; ++i) sources.push_back(sourceOf(dir / ("s" + std::to_string(i) + ".txt"), "s" + std::to_string(i) + ".txt"));
+    for (int level : {1, 6, 9}) {
+        SCOPED_TRACE(level);
+        dosprogs::ZipWriteRequest req;
+        req.workDir = dir;
+        req.level = level;
+        req.sources = sources;
+        req.archive = dir / ("plain" + std::to_string(level) + ".zip");
+        ASSERT_EQ(writeWithin(req).status, dosprogs::ZipWriteStatus::Done);
+        dosprogs::EarlyDeflater early(level);
+        for (const auto& src : sources) early.offer(src);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // let it get ahead
+        req.early = &early;
+        req.archive = dir / ("early" + std::to_string(level) + ".zip");
+        ASSERT_EQ(writeWithin(req).status, dosprogs::ZipWriteStatus::Done);
+        EXPECT_TRUE(readFile(dir / ("plain" + std::to_string(level) + ".zip")) == readFile(req.archive));
+        EXPECT_TRUE(unzipTests(req.archive));
+    }
+    // One worker deflates the first 4 MB early; the file is changed before the writer reads the
+    // rest. The member is never a mix of the two versions.
+    writeFile(dir / "six.dat", documentText(6u << 20, 32));
+    dosprogs::EarlyDeflater early(6, 1);
+    early.offer(sourceOf(dir / "six.dat", "six.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        int fd = ::open((dir / "six.dat").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "changed", 7, 5 << 20), 7);
+        ::close(fd);
+    }
+    dosprogs::ZipWriteRequest req;
+    req.workDir = dir;
+    req.archive = dir / "changed.zip";
+    req.threads = 1;
+    req.sources = {sourceOf(dir / "six.dat", "six.dat"), sources[0]};
+    req.early = &early;
+    dosprogs::ZipWriteResult r = writeWithin(req);
+    EXPECT_EQ(r.status, dosprogs::ZipWriteStatus::Done) << r.message;
+    EXPECT_TRUE(unzipTests(req.archive));
+    if (!r.leftOut.empty()) {
+        EXPECT_EQ(r.leftOut[0].why, "it changed while it was read");
+        EXPECT_EQ(memberNames(req.archive), std::set<std::string>{"s3.txt"});
+    } else {
+        // The early deflater had not reached the file: all of it was read after the change.
+        dosprogs::ToolCall get = dosprogs::unzipCall({"-p", req.archive.string(), "six.dat"});
+        get.output = dosprogs::ToolCall::Output::Capture;
+        EXPECT_TRUE(dosprogs::runTool(get).output == readFile(dir / "six.dat"));
+    }
+}
+
 TEST(DosTimes, YearsPastWhatZipKeepsStopAtItsLastDay) {
     struct tm t {};
     t.tm_year = 2150 - 1900;

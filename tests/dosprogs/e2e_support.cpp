@@ -92,4 +92,17 @@ std::string randomBytes(std::size_t n, unsigned seed) {
     return s;
 }
 
+std::string documentText(std::size_t n, unsigned seed) {
+    static const char* words[] = {"backup ", "archive ", "disk ", "letter\r\n", "report ", "data "};
+    std::string s;
+    unsigned x = seed * 2654435761u + 1;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % 6];
+        if ((x >> 8) % 97 == 0) s += randomBytes(64, x);
+    }
+    s.resize(n);
+    return s;
+}
+
 }  // namespace dosprogs_test

@@ -60,5 +60,7 @@ private:
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 std::string randomBytes(std::size_t n, unsigned seed);
+// Text that compresses about as documents do (a few words repeated), with a stretch of noise in it.
+std::string documentText(std::size_t n, unsigned seed);
 
 }  // namespace dosprogs_test

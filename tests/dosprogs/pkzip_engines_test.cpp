@@ -40,20 +40,6 @@ public:
     ~EngineChoice() { ::unsetenv("TOLVANE_PKZIP_ENGINE"); }
 };
 
-// Text that compresses about as documents do, with a stretch of noise in it.
-std::string documentText(std::size_t n, unsigned seed) {
-    static const char* words[] = {"backup ", "archive ", "disk ", "letter\r\n", "report ", "data "};
-    std::string s;
-    unsigned x = seed * 2654435761u + 1;
-    while (s.size() < n) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % 6];
-        if ((x >> 8) % 97 == 0) s += randomBytes(64, x);
-    }
-    s.resize(n);
-    return s;
-}
-
 class PkzipEngines : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
