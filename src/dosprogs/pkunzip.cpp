@@ -487,6 +487,7 @@ public:
                 ++uses[finalPath(facts_.entries[i], junk_).generic_string()];
         std::vector<ExtractMember> members;
         std::vector<std::size_t> entryOf;
+        keptAs_.assign(facts_.entries.size(), Placed::Done);
         for (std::size_t i = 0; i < facts_.entries.size(); ++i) {
             const ZipEntry& e = facts_.entries[i];
             if (!selected_[i] || handled_[i] || isDirectoryEntry(e) || central[i].name != e.name ||
@@ -494,6 +495,12 @@ public:
                 continue;
             members.push_back(extractMemberOf(central[i], 0, stagedName(members.size())));
             entryOf.push_back(i);
+            // A file that would not replace the one there is not made at all.
+            if (!members.back().link) {
+                const Placed keep = out_->keepsWhatIsThere(finalPath(e, junk_), members.back().mtime);
+                members.back().skip = keep != Placed::Done;
+                keptAs_[i] = keep;
+            }
         }
         if (members.empty() || rootFd() < 0) return;
         if (placed_.empty()) placed_.assign(facts_.entries.size(), false);
@@ -709,6 +716,12 @@ private:
             if (why != Placed::Done) ::unlinkat(rootFd_, stagedFile.c_str(), 0);
             return 0;
         }
+        case Extracted::Skipped:
+            // Told as a file made and then kept out of the way would be.
+            *say_ << (e.method == 8 ? "  inflating: " : " extracting: ") << dst << "\n";
+            placed_[i] = true;
+            reportNotPlaced(dst, keptAs_[i], &tally.placed, *say_);
+            return 0;
         case Extracted::WrongPassword:
             *say_ << "Not restored: " << dst << " (wrong password)\n";
             ++tally.passwordFailed;
@@ -778,6 +791,7 @@ private:
     DestinationWriter* out_;
     std::ostream* say_ = &std::cout;
     std::vector<bool> placed_;   // by entry: taken over already
+    std::vector<Placed> keptAs_;  // by entry: why a member the engine skipped leaves what is there
     int rootFd_ = -1;
 };
 

@@ -177,6 +177,19 @@ Placed DestinationWriter::place(const fs::path& staged, const fs::path& rel) {
     return p;
 }
 
+Placed DestinationWriter::keepsWhatIsThere(const fs::path& rel, std::int64_t mtime) {
+    if ((existing_ != Existing::Keep && existing_ != Existing::IfNewer) || !isSafeRelativePath(rel))
+        return Placed::Done;
+    Placed why = Placed::Done;
+    int dir = openParent(rel, &why);
+    struct stat tst {};
+    if (dir < 0 || ::fstatat(dir, rel.filename().c_str(), &tst, AT_SYMLINK_NOFOLLOW) != 0) return Placed::Done;
+    if (existing_ == Existing::Keep || S_ISDIR(tst.st_mode)) return Placed::KeptExisting;
+    // As place() compares: the new file (whole seconds) is not newer than the one there.
+    if (mtime >= 0 && mtime <= std::int64_t(tst.st_mtim.tv_sec)) return Placed::NotNewer;
+    return Placed::Done;
+}
+
 Placed DestinationWriter::place(int stagedDir, const char* stagedName, const fs::path& rel) {
     if (!isSafeRelativePath(rel)) return Placed::Unsafe;
     struct stat sst {};

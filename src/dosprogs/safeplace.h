@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "dospaths.h"
@@ -51,6 +52,10 @@ public:
     Placed place(const std::filesystem::path& staged, const std::filesystem::path& rel);
     // The same for the entry `stagedName` of the open directory `stagedDir`.
     Placed place(int stagedDir, const char* stagedName, const std::filesystem::path& rel);
+    // What place() would decide for a file (not a link) of modification time `mtime` (seconds)
+    // at `rel` when that is to leave what is there: KeptExisting or NotNewer, so that the file
+    // need not be made at all. Done in every other case (place() then decides).
+    Placed keepsWhatIsThere(const std::filesystem::path& rel, std::int64_t mtime);
     // Makes the directory `rel` (a stored directory entry) with `mode`.
     Placed makeDirectory(const std::filesystem::path& rel, mode_t mode);
     // Takes away the links placed that, now that all are there, lead outside the destination

@@ -333,6 +333,7 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
             if (i >= members.size()) break;
             ExtractOutcome o;
             if (stopped.load()) o.status = Extracted::Interrupted;
+            else if (members[i].skip) o.status = Extracted::Skipped;
             else o = MemberJob(archiveFd, fileSize, into, members[i], password, &buffers, stopFlag).runIn(prefix);
             std::lock_guard<std::mutex> lock(mu);
             finished.emplace_back(i, o);

@@ -30,6 +30,7 @@ struct ExtractMember {
     mode_t mode = 0;                 // the permission bits to give the file (0: 0666)
     bool link = false;               // a symbolic link: the data are its target
     std::string stagedName;          // the flat name inside the staging directory
+    bool skip = false;               // not read at all: reported as Skipped, in its turn
 };
 
 enum class Extracted {
@@ -40,6 +41,7 @@ enum class Extracted {
     BadHeader,       // no local header where the directory says, or the data reach beyond the file
     WriteFailed,     // the staged file could not be written (errno in `error`)
     Interrupted,     // the run was stopped (Ctrl-C) before this member ended
+    Skipped,         // the member was to be skipped (ExtractMember::skip)
 };
 
 struct ExtractOutcome {

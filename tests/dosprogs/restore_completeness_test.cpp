@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -378,6 +379,36 @@ TEST_F(RestoreCompleteness, EveryMemberNotRestoredIsNamed) {
         EXPECT_EQ(readFile(c / "out" / "u" / "in" / "x"), overwrite ? "normal" : "mine");
         EXPECT_EQ(u.output.find("-o overwrites them") != std::string::npos, !overwrite) << u.output;
         fs::remove_all(c / "out" / "u");
+    }
+}
+
+// Without -o a file that is there stays, and with -n one that is not older: a member that would
+// not replace it is not even read (its damaged data go unnoticed, as with unzip -n), and the
+// others are restored.
+TEST_F(RestoreCompleteness, MembersThatWouldNotReplaceAFileAreNotRead) {
+    std::string zip = zipBytes({{"KEPT.TXT", "BAD DATA"}, {"NEW.TXT", "new"}, {"OLD.TXT", "old member"}});
+    zip.replace(zip.find("BAD DATA"), 8, "BAD DATX");
+    writeFile(c / "bk" / "keep.zip", zip);
+    for (const char* opts : {"", "-n "}) {
+        SCOPED_TRACE(opts);
+        const fs::path out = c / "out" / (opts[0] ? "newer" : "keep");
+        writeFile(out / "KEPT.TXT", "mine");
+        writeFile(out / "OLD.TXT", "mine too");
+        struct timeval old[2] = {{946684800, 0}, {946684800, 0}};   // 2000-01-01, before the member
+        ASSERT_EQ(::utimes((out / "OLD.TXT").c_str(), old), 0);
+        DosRun r = runDos("pkunzip", std::string(opts) + "c:\\bk\\keep.zip c:\\out\\" + (opts[0] ? "newer" : "keep") + "\\");
+        EXPECT_EQ(r.output.find("CRC"), std::string::npos) << r.output;
+        EXPECT_EQ(readFile(out / "KEPT.TXT"), "mine");
+        EXPECT_EQ(readFile(out / "NEW.TXT"), "new");
+        if (opts[0]) {
+            EXPECT_EQ(r.code, 0) << r.output;
+            EXPECT_EQ(readFile(out / "OLD.TXT"), "old member");
+        } else {
+            EXPECT_EQ(r.code, 1) << r.output;
+            EXPECT_EQ(readFile(out / "OLD.TXT"), "mine too");
+            EXPECT_NE(r.output.find("Kept existing KEPT.TXT"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("Kept existing OLD.TXT"), std::string::npos) << r.output;
+        }
     }
 }
 
