@@ -260,7 +260,8 @@ public:
     void setSmallFilesFast(bool fast) { smallFast_ = fast && fast_; }
 
     void run(const std::string& host, Piece* p) {
-        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // Not waiting to open it: the walk found a file, but a named pipe may stand there now.
+        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             p->error = errno;
             return;
@@ -269,6 +270,13 @@ public:
         struct stat before {}, after {};
         bool good = ::fstat(fd, &before) == 0;
         if (!good) p->error = errno;
+        if (good && !S_ISREG(before.st_mode)) {
+            // Something else than the file the walk found: it changed.
+            p->seen = fileStateOf(before);
+            p->steady = false;
+            ::close(fd);
+            return;
+        }
         if (good) good = readAt(fd, &raw_, p->offset, p->length, &p->error);
         if (good && level_ > 0 && p->offset > 0)
             good = readAt(fd, &dict, p->offset - kDictBytes, kDictBytes, &p->error);

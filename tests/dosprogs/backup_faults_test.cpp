@@ -112,6 +112,10 @@ TEST_F(WriterFaults, AFileThatCannotBeReadOrChangesIsLeftOutAndTheBackupEnds) {
          [](const fs::path& p) { ASSERT_EQ(::truncate(p.c_str(), 5 << 20), 0); }},
         {"growing", {"it changed while it was read"},
          [](const fs::path& p) { ASSERT_EQ(::truncate(p.c_str(), kBeyondWindow + (1 << 20)), 0); }},
+        {"replaced by a named pipe", {"it changed while it was read"}, [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         }},
         {"overwritten in place", {"it changed while it was read"}, [](const fs::path& p) {
              int fd = ::open(p.c_str(), O_WRONLY);
              ASSERT_GE(fd, 0);
