@@ -214,6 +214,7 @@ constexpr std::size_t kProbeBytes = 16 * 1024;
 constexpr std::size_t kSampleBytes = 64 * 1024;
 constexpr std::size_t kSampleFiles = 64;
 constexpr int kFastFromLevel = 6;
+constexpr auto kShowEvery = std::chrono::milliseconds(50);
 
 class Compressor {
 public:
@@ -691,6 +692,13 @@ private:
 
     const ZipWriteRequest& req_;
     const std::function<void(const std::string&)>& shown_;
+    // The lines for `shown_`, handed over a few at a time: a line a member would cost a write
+    // to the DOS box's pipe each. They go at least every kShowEvery, and before the writer
+    // waits for a piece or ends.
+    void show(const std::string& line);
+    void showPending();
+    std::string pendingLines_;
+    std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
     ZipWriteResult res_;
     std::vector<Step> steps_;
     std::vector<std::pair<std::size_t, std::size_t>> piecesOf_;   // per step: [first, end)
@@ -855,7 +863,25 @@ void Writer::work() {
     }
 }
 
+void Writer::show(const std::string& line) {
+    if (!pendingLines_.empty()) pendingLines_ += '\n';
+    pendingLines_ += line;
+    if (pendingLines_.size() >= 16 * 1024 || std::chrono::steady_clock::now() - lastShown_ >= kShowEvery)
+        showPending();
+}
+
+void Writer::showPending() {
+    if (!pendingLines_.empty()) shown_(pendingLines_);
+    pendingLines_.clear();
+    lastShown_ = std::chrono::steady_clock::now();
+}
+
 Piece& Writer::waitFor(std::size_t k) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (pieces_[k].ready) return pieces_[k];
+    }
+    showPending();
     std::unique_lock<std::mutex> lock(m_);
     while (!pieces_[k].ready) {
         writerWaitsFor_ = k;
@@ -864,7 +890,8 @@ Piece& Writer::waitFor(std::size_t k) {
         if (interrupted()) {
             lock.unlock();
             stopWorkers();
-            dieOfInterrupt();
+            showPending();
+        dieOfInterrupt();
         }
     }
     return pieces_[k];
@@ -1028,7 +1055,7 @@ bool Writer::addDirectory(std::size_t s, std::size_t end) {
     out_->put(localHeader(ce, src));
     closeMember(ce, false);
     release(end);
-    shown_("  adding: " + src.stored + " (stored 0%)");
+    show("  adding: " + src.stored + " (stored 0%)");
     res_.inArchive[s] = 1;
     central_.push_back(std::move(ce));
     return !out_->error();
@@ -1108,7 +1135,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
     res_.writtenCrc[s] = ce.crc;
     if (aesHere) ce.crc = 0;   // AE-2: the authentication code checks the data
     closeMember(ce, zip64);
-    shown_(shownLine(src.stored, p0.stored, std::int64_t(ce.usize), ce.csize));
+    show(shownLine(src.stored, p0.stored, std::int64_t(ce.usize), ce.csize));
     res_.inArchive[s] = 1;
     central_.push_back(std::move(ce));
     return true;
@@ -1136,6 +1163,7 @@ void Writer::writeCentral() {
 }
 
 ZipWriteResult Writer::fail(ZipWriteStatus s, const std::string& why) {
+    showPending();
     res_.status = s;
     res_.message = why;
     return res_;
@@ -1173,7 +1201,8 @@ ZipWriteResult Writer::run() {
     for (std::size_t i = 0; i < steps_.size() && !out.error(); ++i) {
         if (interrupted()) {
             stopWorkers();
-            dieOfInterrupt();
+            showPending();
+        dieOfInterrupt();
         }
         if (steps_[i].add) {
             addMember(steps_[i].index, piecesOf_[i].first, piecesOf_[i].second);
@@ -1211,6 +1240,7 @@ ZipWriteResult Writer::run() {
     // one that a later run may have written meanwhile.
     if (interrupted() || orphaned()) {
         pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        showPending();
         dieOfInterrupt();
     }
     err = file.placeAs(req_.archive);
@@ -1219,6 +1249,7 @@ ZipWriteResult Writer::run() {
         return fail(err == ENOSPC || err == EDQUOT ? ZipWriteStatus::DiskFull : ZipWriteStatus::WriteError,
                     std::string("cannot replace the archive: ") + std::strerror(err));
     }
+    showPending();
     return res_;
 }
 

@@ -115,7 +115,8 @@ struct ZipWriteResult {
 };
 
 // Writes the archive; `shown` gets a line for every member added ("  adding: name (deflated
-// 62%)"), in the order they go in.
+// 62%)"), in the order they go in, several at a time (lines joined by "\n", at least every
+// 50 ms and before the writer waits).
 ZipWriteResult writeZip(const ZipWriteRequest& req,
                         const std::function<void(const std::string&)>& shown);
 
