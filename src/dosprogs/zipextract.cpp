@@ -68,6 +68,17 @@ bool writeOut(int fd, const unsigned char* p, std::size_t n, int* err) {
     return false;
 }
 
+// A staged file complete: the member's mode and modification time.
+void finishStaged(int out, const ExtractMember& m, ExtractOutcome* o) {
+    if (::fchmod(out, m.mode ? m.mode & 0777 : 0666) != 0) {
+        *o = {Extracted::WriteFailed, errno};
+        return;
+    }
+    const std::int64_t t = m.mtime >= 0 ? m.mtime : dosTimeToUnix(m.dosTime);
+    struct timespec times[2] = {{0, UTIME_NOW}, {time_t(t), 0}};
+    ::futimens(out, times);
+}
+
 class MemberJob {
 public:
     MemberJob(int archiveFd, std::uint64_t fileSize, int stageFd, const ExtractMember& m, const std::string& pw,
@@ -210,15 +221,7 @@ private:
         return {Extracted::Good, 0};
     }
 
-    void finishFile(int out, ExtractOutcome* o) {
-        if (::fchmod(out, m_.mode ? m_.mode & 0777 : 0666) != 0) {
-            *o = {Extracted::WriteFailed, errno};
-            return;
-        }
-        const std::int64_t t = m_.mtime >= 0 ? m_.mtime : dosTimeToUnix(m_.dosTime);
-        struct timespec times[2] = {{0, UTIME_NOW}, {time_t(t), 0}};
-        ::futimens(out, times);
-    }
+    void finishFile(int out, ExtractOutcome* o) { finishStaged(out, m_, o); }
 
     int fd_;
     std::uint64_t fileSize_;
@@ -230,6 +233,97 @@ private:
     std::uint64_t data_ = 0, available_ = 0, consumed_ = 0;
     std::optional<ZipCrypto> crypto_;
 };
+
+// A member inflated in segments side by side: each starts at a restart with a fresh inflater
+// and writes its part of the one staged file where it belongs.
+constexpr std::uint64_t kSplitFrom = std::uint64_t(16) << 20;     // members at least this big
+constexpr std::uint64_t kSegmentAtLeast = std::uint64_t(4) << 20;  // bytes of the file a segment gives
+
+struct Segment {
+    zipfmt::Restart from, to;
+};
+
+struct SplitMember {
+    std::uint64_t dataAt = 0;             // where its data start in the archive
+    std::vector<Segment> segments;
+    std::mutex m;
+    int fd = -1;                          // the staged file, made by the first segment to start
+    bool openFailed = false;
+    std::vector<std::uint32_t> crcs;
+    std::size_t left = 0;                 // segments not ended yet
+    bool failed = false;
+};
+
+// Where a member's data start behind its local header, when they lie whole in the file.
+bool dataStart(int fd, std::uint64_t fileSize, const ExtractMember& m, std::uint64_t* at) {
+    unsigned char h[30];
+    if (m.localOffset > fileSize || fileSize - m.localOffset < sizeof h || !preadAll(fd, h, sizeof h, m.localOffset) ||
+        le32(h) != zipfmt::kLocalSig)
+        return false;
+    const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
+    const std::uint64_t room = fileSize - m.localOffset;
+    if (head > room || m.csize > room - head) return false;
+    *at = m.localOffset + head;
+    return true;
+}
+
+// The segments of a member worth cutting: restarts chosen so that each gives at least about
+// `atLeast` bytes of the file.
+std::vector<Segment> segmentsOf(const ExtractMember& m, std::uint64_t atLeast) {
+    std::vector<Segment> out;
+    zipfmt::Restart from;
+    for (const zipfmt::Restart& r : m.restarts) {
+        if (r.file - from.file < atLeast) continue;
+        out.push_back({from, r});
+        from = r;
+    }
+    if (out.empty()) return out;
+    if (m.usize - from.file < atLeast / 2) from = out.back().from, out.pop_back();   // no small tail
+    out.push_back({from, zipfmt::Restart{m.csize, m.usize}});
+    return out;
+}
+
+// Inflates one segment into its place; its CRC in *crc. False when it does not decode to
+// exactly its bytes (the last one to the end of the stream, the others to a block boundary).
+bool inflateSegment(int archiveFd, int outFd, std::uint64_t dataAt, const Segment& seg, bool last,
+                    WorkerBuffers* b, const std::function<bool()>& stop, std::uint32_t* crc) {
+    inflate_state& s = b->inflater;
+    isal_inflate_init(&s);
+    s.crc_flag = ISAL_GZIP_NO_HDR;
+    const std::uint64_t want = seg.to.file - seg.from.file, have = seg.to.data - seg.from.data;
+    std::uint64_t consumed = 0, produced = 0;
+    for (;;) {
+        if (stop && stop()) return false;
+        if (s.avail_in == 0 && consumed < have) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(kInBlock, have - consumed));
+            if (!preadAll(archiveFd, b->in.get(), n, dataAt + seg.from.data + consumed)) return false;
+            consumed += n;
+            s.next_in = b->in.get();
+            s.avail_in = std::uint32_t(n);
+        }
+        const bool inputLeft = s.avail_in > 0 || consumed < have;
+        s.next_out = b->out.get();
+        s.avail_out = std::uint32_t(kOutBlock);
+        const int r = isal_inflate(&s);
+        if (r < 0 || r == ISAL_NEED_DICT) return false;
+        const std::size_t got = kOutBlock - s.avail_out;
+        if (produced + got > want) return false;
+        if (got > 0 && !plat::pwriteAll(outFd, reinterpret_cast<const char*>(b->out.get()), got,
+                                        off_t(seg.from.file + produced)))
+            return false;
+        produced += got;
+        if (s.block_state == ISAL_BLOCK_FINISH) {
+            if (!last) return false;
+            break;
+        }
+        if (got == 0 && !inputLeft) {
+            if (last) return false;   // the stream should have ended here
+            break;
+        }
+    }
+    *crc = s.crc;
+    return produced == want && consumed == have && s.avail_in == 0;
+}
 
 }  // namespace
 
@@ -260,6 +354,7 @@ ExtractMember extractMemberOf(const CentralEntry& e, std::uint64_t shift, std::s
         m.mode = unixMode & 0777;
     }
     if (!m.mode && (e.externalAttr & 0x01)) m.mode = 0444;   // MS-DOS read-only
+    if (m.method == 8 && !(m.flags & zipfmt::kFlagEncrypted) && !m.link) m.restarts = readRestarts(e.extra, m.csize, m.usize);
     m.stagedName = std::move(staged);
     return m;
 }
@@ -305,7 +400,30 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
     if (members.empty()) return;
     struct stat st {};
     const std::uint64_t fileSize = ::fstat(archiveFd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
-    threads = std::max(1u, std::min<unsigned>(threads, unsigned(members.size())));
+    // What the workers take one after the other: whole members, and the segments of the big
+    // members that have restarts.
+    constexpr std::size_t kWhole = SIZE_MAX;
+    struct Task {
+        std::size_t member, segment;
+    };
+    std::vector<Task> tasks;
+    std::vector<std::unique_ptr<SplitMember>> split(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ExtractMember& m = members[i];
+        if (threads > 1 && !m.skip && !m.restarts.empty() && m.usize >= kSplitFrom) {
+            auto sp = std::make_unique<SplitMember>();
+            sp->segments = segmentsOf(m, std::max<std::uint64_t>(kSegmentAtLeast, m.usize / (std::uint64_t(threads) * 2)));
+            if (sp->segments.size() >= 2 && dataStart(archiveFd, fileSize, m, &sp->dataAt)) {
+                sp->crcs.assign(sp->segments.size(), 0);
+                sp->left = sp->segments.size();
+                for (std::size_t k = 0; k < sp->segments.size(); ++k) tasks.push_back({i, k});
+                split[i] = std::move(sp);
+                continue;
+            }
+        }
+        tasks.push_back({i, kWhole});
+    }
+    threads = std::max(1u, std::min<unsigned>(threads, unsigned(tasks.size())));
 
     std::mutex mu;
     std::condition_variable cv;
@@ -329,12 +447,61 @@ void extractMembers(int archiveFd, int stageDirFd, const std::vector<ExtractMemb
         else prefix += '/';
         const int into = dir >= 0 ? dir : stageDirFd;
         for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= members.size()) break;
+            const std::size_t t = next.fetch_add(1);
+            if (t >= tasks.size()) break;
+            const std::size_t i = tasks[t].member;
+            const ExtractMember& m = members[i];
             ExtractOutcome o;
-            if (stopped.load()) o.status = Extracted::Interrupted;
-            else if (members[i].skip) o.status = Extracted::Skipped;
-            else o = MemberJob(archiveFd, fileSize, into, members[i], password, &buffers, stopFlag).runIn(prefix);
+            if (tasks[t].segment == kWhole) {
+                if (stopped.load()) o.status = Extracted::Interrupted;
+                else if (m.skip) o.status = Extracted::Skipped;
+                else o = MemberJob(archiveFd, fileSize, into, m, password, &buffers, stopFlag).runIn(prefix);
+            } else {
+                SplitMember& sp = *split[i];
+                const std::size_t k = tasks[t].segment;
+                int fd;
+                {
+                    std::lock_guard<std::mutex> lock(sp.m);
+                    if (sp.fd < 0 && !sp.openFailed) {
+                        sp.fd = ::openat(stageDirFd, m.stagedName.c_str(),
+                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                        sp.openFailed = sp.fd < 0;
+                    }
+                    fd = sp.fd;
+                }
+                std::uint32_t crc = 0;
+                const bool ok = fd >= 0 && inflateSegment(archiveFd, fd, sp.dataAt, sp.segments[k],
+                                                          k + 1 == sp.segments.size(), &buffers, stopFlag, &crc);
+                {
+                    std::lock_guard<std::mutex> lock(sp.m);
+                    sp.crcs[k] = crc;
+                    sp.failed = sp.failed || !ok;
+                    if (--sp.left > 0) continue;   // another worker ends the member
+                }
+                // The last segment ended: the member is whole when all decoded and their CRCs
+                // joined are its CRC; else it is read again as one stream, here.
+                bool good = !sp.failed && !stopped.load();
+                if (good) {
+                    std::uint32_t all = sp.crcs[0];
+                    for (std::size_t j = 1; j < sp.segments.size(); ++j)
+                        all = std::uint32_t(crc32_combine(all, sp.crcs[j],
+                                                          z_off_t(sp.segments[j].to.file - sp.segments[j].from.file)));
+                    good = all == m.crc;
+                }
+                if (good) {
+                    o.status = Extracted::Good;
+                    finishStaged(fd, m, &o);
+                    good = o.status == Extracted::Good;
+                }
+                if (fd >= 0 && ::close(fd) != 0) good = false;
+                if (good) {
+                    o.staged = m.stagedName;
+                } else {
+                    if (fd >= 0) ::unlinkat(stageDirFd, m.stagedName.c_str(), 0);
+                    if (stopped.load()) o = {Extracted::Interrupted, 0};
+                    else o = MemberJob(archiveFd, fileSize, into, m, password, &buffers, stopFlag).runIn(prefix);
+                }
+            }
             std::lock_guard<std::mutex> lock(mu);
             finished.emplace_back(i, o);
             cv.notify_one();

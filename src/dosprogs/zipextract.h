@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "zipfile.h"
+
 namespace dosprogs {
 
 struct CentralEntry;
@@ -31,6 +33,9 @@ struct ExtractMember {
     bool link = false;               // a symbolic link: the data are its target
     std::string stagedName;          // the flat name inside the staging directory
     bool skip = false;               // not read at all: reported as Skipped, in its turn
+    // Where the deflate stream may be taken up afresh (zipfile.h): a big member is then
+    // inflated in segments on several workers at once.
+    std::vector<zipfmt::Restart> restarts;
 };
 
 enum class Extracted {
@@ -75,7 +80,10 @@ std::string stagedName(std::size_t i);
 unsigned workerCount(unsigned cap = 32);
 
 // Extracts `members` from the open archive into the open staging directory on `threads`
-// workers. Each worker writes into a directory of its own below it ("w0", "w1", ...): files made
+// workers. A big deflated member with restarts is cut into segments that several workers
+// inflate side by side into its one staged file (in the staging directory itself); when any of
+// them fails, or their CRCs joined are not the member's, the member is read again as one stream,
+// so that its outcome is what one worker alone would report. Each worker writes into a directory of its own below it ("w0", "w1", ...): files made
 // side by side in one directory would wait for each other on its lock. `done(i, outcome)` is called on the calling thread for each member as soon as it
 // has ended (in the order they end), so that the caller can place it while the workers go on.
 // `stop()` is asked now and then; once it says true no further member is begun and the ones

@@ -18,6 +18,35 @@ std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t
     return found;
 }
 
+std::string zipfmt::restartsBlock(const std::vector<Restart>& restarts) {
+    if (restarts.empty()) return {};
+    const std::size_t every = (restarts.size() + kMaxRestarts - 1) / kMaxRestarts;
+    std::string body(1, char(1));
+    for (std::size_t i = every - 1; i < restarts.size(); i += every) {
+        put64(body, restarts[i].data);
+        put64(body, restarts[i].file);
+    }
+    std::string block;
+    put16(block, kRestartsId);
+    put16(block, std::uint32_t(body.size()));
+    return block + body;
+}
+
+std::vector<zipfmt::Restart> readRestarts(std::string_view extra, std::uint64_t csize, std::uint64_t usize) {
+    std::vector<zipfmt::Restart> out;
+    const std::optional<std::string_view> b = extraBlock(extra, zipfmt::kRestartsId);
+    if (!b || b->size() < 1 || (*b)[0] != 1 || (b->size() - 1) % 16 != 0) return out;
+    const auto* q = reinterpret_cast<const unsigned char*>(b->data()) + 1;
+    zipfmt::Restart last;
+    for (std::size_t n = (b->size() - 1) / 16; n > 0; --n, q += 16) {
+        const zipfmt::Restart r{le64(q), le64(q + 8)};
+        if (r.data <= last.data || r.file <= last.file || r.data >= csize || r.file >= usize) return {};
+        out.push_back(r);
+        last = r;
+    }
+    return out;
+}
+
 void readZip64Values(CentralEntry* e) {
     forEachExtraBlock(e->extra, [&](std::uint16_t id, std::string_view data) {
         if (id != 0x0001) return;

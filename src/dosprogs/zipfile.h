@@ -53,6 +53,28 @@ void forEachExtraBlock(std::string_view extra, F&& f) {
     }
 }
 
+// Where a member's deflate stream may be taken up afresh: a piece that starts with an empty
+// window on a byte boundary, `data` bytes into the member's (unencrypted) data and `file` bytes
+// into the file it holds. PKZIP's writer lists them in a private block of the central header
+// that other readers skip: id kRestartsId, its size, one byte version (1), then for each restart
+// its data and its file offset (8 bytes each, little-endian), both increasing, at most
+// kMaxRestarts of them (a member with more lists every second, third, ... one).
+namespace zipfmt {
+struct Restart {
+    std::uint64_t data = 0, file = 0;
+    bool operator==(const Restart&) const = default;
+};
+inline constexpr std::uint16_t kRestartsId = 0x7654;
+inline constexpr std::size_t kMaxRestarts = 4000;
+// The block for `restarts` (empty when there are none).
+std::string restartsBlock(const std::vector<Restart>& restarts);
+}  // namespace zipfmt
+
+// The restarts of a central header's extra field, checked against the member's sizes: none
+// when there is no such block or it is damaged (cut short, another version, offsets that do not
+// increase or lie outside the member).
+std::vector<zipfmt::Restart> readRestarts(std::string_view extra, std::uint64_t csize, std::uint64_t usize);
+
 // The data of the first block `id` of a header's extra field (0x0001 Zip64, 0x7075 Unicode
 // path, ...); nothing when there is none or the field is cut short before it ends.
 std::optional<std::string_view> extraBlock(std::string_view extra, std::uint16_t id);

@@ -1098,6 +1098,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         ce.csize += h.size();
     }
     std::string before;   // the last bytes of the piece before
+    std::vector<zipfmt::Restart> restarts;
     for (std::size_t k = first; k < end; ++k) {
         Piece& p = waitFor(k);
         if (p.error) {
@@ -1108,6 +1109,8 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
             dropMember(s, k, end, offset, kChanged);
             return false;
         }
+        // A piece deflated afresh is where a reader may take the stream up on its own.
+        if (k > first && p.independent && !encrypted) restarts.push_back({ce.csize, ce.usize});
         before.swap(p.lastBytes);
         // A piece written keeps nothing: a big file has thousands of pieces.
         std::string().swap(p.lastBytes);
@@ -1133,6 +1136,7 @@ bool Writer::addMember(std::size_t s, std::size_t first, std::size_t end) {
         return false;
     }
     res_.writtenCrc[s] = ce.crc;
+    ce.extra += zipfmt::restartsBlock(restarts);
     if (aesHere) ce.crc = 0;   // AE-2: the authentication code checks the data
     closeMember(ce, zip64);
     show(shownLine(src.stored, p0.stored, std::int64_t(ce.usize), ce.csize));

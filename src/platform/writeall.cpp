@@ -18,4 +18,17 @@ bool writeAll(int fd, const char* buf, std::size_t len) {
     return true;
 }
 
+bool pwriteAll(int fd, const char* buf, std::size_t len, off_t offset) {
+    while (len > 0) {
+        ssize_t w = ::pwrite(fd, buf, len, offset);
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = EIO;
+        if (w <= 0) return false;
+        buf += w;
+        len -= std::size_t(w);
+        offset += w;
+    }
+    return true;
+}
+
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "dosprogs/spawn.h"
 #include "dosprogs/zipdirectory.h"
 #include "dosprogs/zipextract.h"
+#include "dosprogs/zipwriter.h"
 #include "e2e_support.h"
 
 using namespace dosprogs;
@@ -159,6 +161,79 @@ TEST_F(ZipExtract, DamagedOrCutMembersLeaveNothing) {
     auto out = extract();
     EXPECT_EQ(out["b.bin"].status, Extracted::BadCrc);
     EXPECT_TRUE(out["a.txt"].status == Extracted::BadCrc || out["a.txt"].status == Extracted::Incomplete);
+    EXPECT_TRUE(stageHoldsNoFile());
+}
+
+// A big member that PKZIP's writer deflated in pieces of their own (text as people write it:
+// this program's sources) is inflated in segments on several workers into one staged file.
+// Restarts that lead into the middle of a block, or damaged data, end exactly as one worker
+// reading the member as one stream would end them.
+TEST_F(ZipExtract, ABigMemberIsInflatedInSegmentsSideBySide) {
+    std::vector<fs::path> sources;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TVN_SOURCE_DIR) / "src"))
+        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+            sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    std::string prose;
+    for (const fs::path& p : sources) prose += readFile(p);
+    std::string data;
+    for (unsigned i = 0; data.size() < (40u << 20); ++i) data += prose + randomBytes(100, i);
+    writeFile(root / "src/big.txt", data);
+    auto makeArchive = [&] {
+        fs::remove(root / "a.zip");
+        ZipWriteRequest req;
+        req.archive = root / "a.zip";
+        req.workDir = root;
+        ZipSource src;
+        src.host = (root / "src/big.txt").string();
+        src.stored = "big.txt";
+        src.size = std::int64_t(data.size());
+        src.mtime = 1700000000;
+        req.sources = {src};
+        ASSERT_EQ(writeZip(req, [](const std::string&) {}).status, ZipWriteStatus::Done);
+    };
+    ASSERT_NO_FATAL_FAILURE(makeArchive());
+    OldArchive old;
+    std::string why;
+    ASSERT_TRUE(readOldArchive(root / "a.zip", &old, &why)) << why;
+    ASSERT_EQ(old.entries.size(), 1u);
+    const auto restarts = readRestarts(old.entries[0].extra, old.entries[0].csize, old.entries[0].usize);
+    ASSERT_GT(restarts.size(), 20u) << "the writer lists where its pieces start afresh";
+
+    auto out = extract();
+    ASSERT_EQ(out["big.txt"].status, Extracted::Good);
+    EXPECT_EQ(out["big.txt"].staged, stagedName(0)) << "made by segments, in the staging directory itself";
+    EXPECT_TRUE(readFile(staged("big.txt")) == data);
+    fs::remove_all(root / "stage");
+    fs::create_directories(root / "stage");
+
+    // Every restart one byte further on: still in order and inside the member, but wrong.
+    std::string z = readFile(root / "a.zip");
+    const std::string head = zipfmt::restartsBlock(restarts).substr(0, 5);
+    const std::size_t at = z.rfind(head);
+    ASSERT_NE(at, std::string::npos);
+    for (std::size_t k = 0; k < restarts.size(); ++k) {
+        std::string moved;
+        zipfmt::put64(moved, restarts[k].data + 1);
+        z.replace(at + 5 + 16 * k, 8, moved);
+    }
+    writeFile(root / "a.zip", z);
+    OldArchive patched;
+    ASSERT_TRUE(readOldArchive(root / "a.zip", &patched, &why)) << why;
+    const auto moved = readRestarts(patched.entries[0].extra, patched.entries[0].csize, patched.entries[0].usize);
+    ASSERT_EQ(moved.size(), restarts.size());
+    EXPECT_EQ(moved[0].data, restarts[0].data + 1);
+    out = extract();
+    ASSERT_EQ(out["big.txt"].status, Extracted::Good);
+    EXPECT_NE(out["big.txt"].staged, stagedName(0)) << "read again as one stream, by one worker";
+    EXPECT_TRUE(readFile(staged("big.txt")) == data);
+    fs::remove_all(root / "stage");
+    fs::create_directories(root / "stage");
+
+    ASSERT_NO_FATAL_FAILURE(makeArchive());
+    flip(old.entries[0].offset + 30 + 7 + old.entries[0].csize / 2);
+    out = extract();
+    EXPECT_TRUE(out["big.txt"].status == Extracted::BadCrc || out["big.txt"].status == Extracted::Incomplete);
     EXPECT_TRUE(stageHoldsNoFile());
 }
 

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dosprogs/zipdirectory.h"
 #include "dosprogs/zipfile.h"
@@ -178,3 +180,40 @@ TEST_F(ZipReader, AVolumeOrADamagedArchiveIsNeverUpdated) {
 }
 
 }  // namespace
+
+// The restarts PKZIP's writer lists for a member come back as written; a block that is cut
+// short, of another version, or whose offsets do not increase or lie outside the member gives
+// none (the member is then inflated as one stream), and more than the block holds are thinned.
+TEST(ZipRestarts, ReadBackAsWrittenAndIgnoredWhenDamaged) {
+    const std::vector<Restart> three = {{100, 1 << 20}, {250, 2 << 20}, {400, 3 << 20}};
+    const std::string other("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);   // a timestamp block in front
+    EXPECT_EQ(readRestarts(other + restartsBlock(three), 500, 4 << 20), three);
+    EXPECT_TRUE(restartsBlock({}).empty());
+    EXPECT_TRUE(readRestarts(other, 500, 4 << 20).empty());
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::uint64_t csize = 500, usize = 4 << 20;
+    } cases[] = {
+        {"cut short", [](std::string& b) { b.resize(b.size() - 3); }},
+        {"length not whole restarts", [](std::string& b) { b[2] = char(b[2] - 1); b.pop_back(); }},
+        {"another version", [](std::string& b) { b[4] = 2; }},
+        {"data offsets not increasing", [](std::string& b) { b[4 + 1 + 16] = char(100); }},
+        {"file offset not increasing", [](std::string& b) { b[4 + 1 + 16 + 8 + 2] = 0x10; }},
+        {"data offset beyond the member", [](std::string&) {}, 400, 4 << 20},
+        {"file offset beyond the member", [](std::string&) {}, 500, 3 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string block = restartsBlock(three);
+        c.damage(block);
+        EXPECT_TRUE(readRestarts(other + block, c.csize, c.usize).empty());
+    }
+    std::vector<Restart> many;
+    for (std::uint64_t i = 1; i <= 10000; ++i) many.push_back({i * 10, i << 20});
+    const std::vector<Restart> back = readRestarts(restartsBlock(many), 200000, std::uint64_t(20000) << 20);
+    ASSERT_FALSE(back.empty());
+    EXPECT_LE(back.size(), kMaxRestarts);
+    EXPECT_LE(restartsBlock(many).size(), 65535u - 100);
+    for (const Restart& r : back) EXPECT_EQ(r.data * (1 << 20) / 10, r.file) << "a restart as written";
+}
