@@ -322,7 +322,12 @@ bool inflateSegment(int archiveFd, int outFd, std::uint64_t dataAt, const Segmen
         }
     }
     *crc = s.crc;
-    return produced == want && consumed == have && s.avail_in == 0;
+    // A segment before the last ends where a block ends, on a byte boundary (the writer's empty
+    // stored block): where one reader going through the whole stream sees a block begin too.
+    // (Asked for more, ISA-L has begun the next header, without a bit of it.)
+    const bool atBoundary = last || ((s.block_state == ISAL_BLOCK_NEW_HDR || s.block_state == ISAL_BLOCK_HDR) &&
+                                     s.read_in_length == 0 && s.tmp_in_size == 0);
+    return produced == want && consumed == have && s.avail_in == 0 && atBoundary;
 }
 
 }  // namespace
