@@ -6,7 +6,10 @@
 // hand:
 //   build/bin/restore_bench [rounds] [mixed-MB] [small-files] [big-MB] [cores] [pkunzip program]
 // Archives: "mixed" (real files of this machine: libraries, programs, documentation; mixed-MB in
-// all), "small" (small-files files of 1 to 10 KB) and "big" (one compressible file of big-MB).
+// all), "small" (small-files files of 1 to 10 KB) and "big" (one compressible file of big-MB),
+// and "pieces": one member of half big-MB made of this machine's real files joined, archived by
+// the stand-in PKZIP, whose central header lists where its pieces start afresh (PKUNZIP then
+// inflates it on several processors).
 // cores > 0 pins the whole run (and so every tool) to the first that many processors. For the
 // small files it also prints the floor: writing the same files with one thread, no archive.
 // It ends with 1 when a restore failed or the two differ.
@@ -151,7 +154,8 @@ int main(int argc, char** argv) {
                              return std::vector<std::string>{"-xf", z.string(), "-C", o.string()};
                          }), {}});
 
-    std::vector<std::pair<std::string, int>> archives = {{"mixed", mixedMb}, {"small", smallFiles}, {"big", bigMb}};
+    std::vector<std::pair<std::string, int>> archives = {
+        {"mixed", mixedMb}, {"small", smallFiles}, {"big", bigMb}, {"pieces", bigMb / 2}};
     bool allOk = true;
     for (const auto& [name, amount] : archives) {
         if (amount <= 0) continue;
@@ -161,6 +165,13 @@ int main(int argc, char** argv) {
             bench::copyRealFiles(src, std::uint64_t(amount));
         } else if (name == "big") {
             bench::fillFile(src / "big.dat", std::uint64_t(amount) << 20, 1);
+        } else if (name == "pieces") {
+            const fs::path parts = c / "parts";
+            bench::copyRealFiles(parts, std::uint64_t(amount));
+            std::ofstream joined(src / "joined.bin", std::ios::binary);
+            for (const auto& e : fs::recursive_directory_iterator(parts))
+                if (e.is_regular_file()) joined << std::ifstream(e.path(), std::ios::binary).rdbuf();
+            fs::remove_all(parts);
         } else {
             for (int i = 0; i < amount; ++i) {
                 fs::path d = src / ("d" + std::to_string(i / 500));
@@ -170,10 +181,18 @@ int main(int argc, char** argv) {
         }
         const fs::path zip = c / (name + ".zip");
         dosprogs::ToolCall z;
-        z.program = "zip";
-        z.args = {"-qr", zip.string(), "."};
-        z.cwd = src.string();
-        z.setEnv = {"ZIPOPT="};
+        if (name == "pieces") {
+            z.program = (plat::binDir() / "pkzip").string();
+            z.setEnv = plat::DosWorld::instance().exportEnvironment();
+            z.setEnv.push_back("TOLVANE_CMDLINE=c:\\" + zip.filename().string() + " c:\\src-pieces\\*.*");
+            z.cwd = c.string();
+            z.output = dosprogs::ToolCall::Output::Discard;
+        } else {
+            z.program = "zip";
+            z.args = {"-qr", zip.string(), "."};
+            z.cwd = src.string();
+            z.setEnv = {"ZIPOPT="};
+        }
         bool ok = false;
         seconds(z, &ok);
         if (!ok) return 1;
