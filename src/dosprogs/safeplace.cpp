@@ -117,8 +117,29 @@ DestinationWriter::DestinationWriter(const fs::path& dest, Existing existing) : 
 }
 
 DestinationWriter::~DestinationWriter() {
+    if (foundFd_ >= 0) ::close(foundFd_);
     if (cachedFd_ >= 0) ::close(cachedFd_);
     if (destFd_ >= 0) ::close(destFd_);
+}
+
+// The directory `rel` below the destination when it is there (walked following nothing, made
+// nowhere); -1 when it is not. The last one found is kept open.
+int DestinationWriter::findDir(const fs::path& rel) {
+    const std::string key = rel.string();
+    if (foundFd_ >= 0 && key == foundRel_) return foundFd_;
+    int fd = ::dup(destFd_);
+    for (const auto& part : rel) {
+        if (fd < 0) return -1;
+        if (part.empty() || part == ".") continue;
+        int next = ::openat(fd, part.c_str(), kDirFlags);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) return -1;
+    if (foundFd_ >= 0) ::close(foundFd_);
+    foundFd_ = fd;
+    foundRel_ = key;
+    return fd;
 }
 
 // Walks `rel` from the destination, making missing directories, following nothing.
@@ -180,8 +201,8 @@ Placed DestinationWriter::place(const fs::path& staged, const fs::path& rel) {
 Placed DestinationWriter::keepsWhatIsThere(const fs::path& rel, std::int64_t mtime) {
     if ((existing_ != Existing::Keep && existing_ != Existing::IfNewer) || !isSafeRelativePath(rel))
         return Placed::Done;
-    Placed why = Placed::Done;
-    int dir = openParent(rel, &why);
+    // Only looked at: no directory is made for a member that may not be restored after all.
+    int dir = findDir(rel.parent_path());
     struct stat tst {};
     if (dir < 0 || ::fstatat(dir, rel.filename().c_str(), &tst, AT_SYMLINK_NOFOLLOW) != 0) return Placed::Done;
     if (existing_ == Existing::Keep || S_ISDIR(tst.st_mode)) return Placed::KeptExisting;

@@ -67,6 +67,7 @@ public:
 private:
     int openParent(const std::filesystem::path& rel, Placed* why);
     int openDir(const std::filesystem::path& rel, Placed* why);
+    int findDir(const std::filesystem::path& rel);
     bool staysInside(std::vector<std::string> at, const std::string& path) const;
 
     int destFd_ = -1;
@@ -77,6 +78,8 @@ private:
     mode_t umask_ = 022;
     std::string cachedRel_;
     int cachedFd_ = -1;
+    std::string foundRel_;
+    int foundFd_ = -1;
     std::vector<std::pair<std::filesystem::path, mode_t>> dirModes_;
     std::vector<std::filesystem::path> links_;   // the links placed
 };

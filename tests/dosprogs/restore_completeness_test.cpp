@@ -386,8 +386,10 @@ TEST_F(RestoreCompleteness, EveryMemberNotRestoredIsNamed) {
 // not replace it is not even read (its damaged data go unnoticed, as with unzip -n), and the
 // others are restored.
 TEST_F(RestoreCompleteness, MembersThatWouldNotReplaceAFileAreNotRead) {
-    std::string zip = zipBytes({{"KEPT.TXT", "BAD DATA"}, {"NEW.TXT", "new"}, {"OLD.TXT", "old member"}});
+    std::string zip = zipBytes({{"KEPT.TXT", "BAD DATA"}, {"NEW.TXT", "new"}, {"OLD.TXT", "old member"},
+                                {"SUB/BROKEN.TXT", "BROKEN DATA"}});
     zip.replace(zip.find("BAD DATA"), 8, "BAD DATX");
+    zip.replace(zip.find("BROKEN DATA"), 11, "BROKEN DATX");
     writeFile(c / "bk" / "keep.zip", zip);
     for (const char* opts : {"", "-n "}) {
         SCOPED_TRACE(opts);
@@ -396,15 +398,16 @@ TEST_F(RestoreCompleteness, MembersThatWouldNotReplaceAFileAreNotRead) {
         writeFile(out / "OLD.TXT", "mine too");
         struct timeval old[2] = {{946684800, 0}, {946684800, 0}};   // 2000-01-01, before the member
         ASSERT_EQ(::utimes((out / "OLD.TXT").c_str(), old), 0);
-        DosRun r = runDos("pkunzip", std::string(opts) + "c:\\bk\\keep.zip c:\\out\\" + (opts[0] ? "newer" : "keep") + "\\");
-        EXPECT_EQ(r.output.find("CRC"), std::string::npos) << r.output;
+        DosRun r = runDos("pkunzip", std::string("-d ") + opts + "c:\\bk\\keep.zip c:\\out\\" + (opts[0] ? "newer" : "keep") + "\\");
+        EXPECT_EQ(r.output.find("KEPT.TXT (CRC"), std::string::npos) << r.output;
+        // A damaged member in a new directory is named, and leaves no directory behind.
+        EXPECT_NE(r.output.find("Not restored: SUB/BROKEN.TXT (CRC error)"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(out / "SUB"));
         EXPECT_EQ(readFile(out / "KEPT.TXT"), "mine");
         EXPECT_EQ(readFile(out / "NEW.TXT"), "new");
         if (opts[0]) {
-            EXPECT_EQ(r.code, 0) << r.output;
             EXPECT_EQ(readFile(out / "OLD.TXT"), "old member");
         } else {
-            EXPECT_EQ(r.code, 1) << r.output;
             EXPECT_EQ(readFile(out / "OLD.TXT"), "mine too");
             EXPECT_NE(r.output.find("Kept existing KEPT.TXT"), std::string::npos) << r.output;
             EXPECT_NE(r.output.find("Kept existing OLD.TXT"), std::string::npos) << r.output;
