@@ -79,6 +79,19 @@ void finishStaged(int out, const ExtractMember& m, ExtractOutcome* o) {
     ::futimens(out, times);
 }
 
+// Where a member's data start behind its local header, when they lie whole in the file.
+bool dataStart(int fd, std::uint64_t fileSize, const ExtractMember& m, std::uint64_t* at) {
+    unsigned char h[30];
+    if (m.localOffset > fileSize || fileSize - m.localOffset < sizeof h || !preadAll(fd, h, sizeof h, m.localOffset) ||
+        le32(h) != zipfmt::kLocalSig)
+        return false;
+    const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
+    const std::uint64_t room = fileSize - m.localOffset;
+    if (head > room || m.csize > room - head) return false;
+    *at = m.localOffset + head;
+    return true;
+}
+
 class MemberJob {
 public:
     MemberJob(int archiveFd, std::uint64_t fileSize, int stageFd, const ExtractMember& m, const std::string& pw,
@@ -115,16 +128,7 @@ private:
     // Finds where the member's data start, behind its local header, and checks that all of
     // them lie inside the file.
     Extracted locateData() {
-        unsigned char h[30];
-        if (m_.localOffset > fileSize_ || fileSize_ - m_.localOffset < sizeof h ||
-            !preadAll(fd_, h, sizeof h, m_.localOffset) || le32(h) != zipfmt::kLocalSig)
-            return Extracted::BadHeader;
-        const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
-        const std::uint64_t room = fileSize_ - m_.localOffset;
-        if (head > room) return Extracted::BadHeader;
-        // The file ends inside the data (cut short, or sizes a writer got wrong): unzip's case.
-        if (m_.csize > room - head) return Extracted::BadHeader;
-        data_ = m_.localOffset + head;
+        if (!dataStart(fd_, fileSize_, m_, &data_)) return Extracted::BadHeader;
         available_ = m_.csize;
         return Extracted::Good;
     }
@@ -253,19 +257,6 @@ struct SplitMember {
     std::size_t left = 0;                 // segments not ended yet
     bool failed = false;
 };
-
-// Where a member's data start behind its local header, when they lie whole in the file.
-bool dataStart(int fd, std::uint64_t fileSize, const ExtractMember& m, std::uint64_t* at) {
-    unsigned char h[30];
-    if (m.localOffset > fileSize || fileSize - m.localOffset < sizeof h || !preadAll(fd, h, sizeof h, m.localOffset) ||
-        le32(h) != zipfmt::kLocalSig)
-        return false;
-    const std::uint64_t head = 30 + std::uint64_t(le16(h + 26)) + le16(h + 28);
-    const std::uint64_t room = fileSize - m.localOffset;
-    if (head > room || m.csize > room - head) return false;
-    *at = m.localOffset + head;
-    return true;
-}
 
 // The segments of a member worth cutting: restarts chosen so that each gives at least about
 // `atLeast` bytes of the file.

@@ -447,6 +447,11 @@ void readLinkPiece(const std::string& host, Piece* p) {
     p->data.swap(target);
 }
 
+// A file that the run's sample decides for (Compressor::fastSuitsSmallFiles).
+bool judgedAsSmall(const ZipSource& src) {
+    return !src.link && !src.directory && src.size > 0 && src.size <= std::int64_t(kProbeBytes);
+}
+
 // What a piece of a file is, for the pieces deflated before the writer started.
 struct PieceKey {
     std::string host;
@@ -470,26 +475,26 @@ struct EarlyDeflater::Impl {
     std::mutex m;
     std::condition_variable cv;
     bool stopping = false;
-    std::deque<Piece> queue;      // to deflate (host in `Task`s below)
-    std::deque<std::string> queueHosts;
+    struct Task {
+        std::string host;
+        Piece piece;
+    };
+    std::deque<Task> queue;       // to deflate
     // Small files wait until the run's small files are sampled (Compressor).
-    std::vector<Piece> heldSmall;
-    std::vector<std::string> heldHosts;
+    std::vector<Task> held;
     std::int64_t heldBytes = 0;
     bool decided = false, smallFast = false;
     std::map<PieceKey, Piece> done;
     std::vector<std::thread> workers;
 
     void decideSmallFiles() {
+        std::vector<std::string> hosts;
+        for (const Task& t : held) hosts.push_back(t.host);
         Compressor sampler(level);
-        smallFast = sampler.fastSuitsSmallFiles(heldHosts);
+        smallFast = sampler.fastSuitsSmallFiles(hosts);
         decided = true;
-        for (std::size_t i = 0; i < heldSmall.size(); ++i) {
-            queue.push_back(std::move(heldSmall[i]));
-            queueHosts.push_back(std::move(heldHosts[i]));
-        }
-        heldSmall.clear();
-        heldHosts.clear();
+        for (Task& t : held) queue.push_back(std::move(t));
+        held.clear();
         cv.notify_all();
     }
 
@@ -500,15 +505,13 @@ struct EarlyDeflater::Impl {
         for (;;) {
             cv.wait(lock, [&] { return stopping || !queue.empty(); });
             if (stopping) return;
-            Piece p = std::move(queue.front());
-            std::string host = std::move(queueHosts.front());
+            Task t = std::move(queue.front());
             queue.pop_front();
-            queueHosts.pop_front();
             comp.setSmallFilesFast(smallFast);
             lock.unlock();
-            comp.run(host, &p);
+            comp.run(t.host, &t.piece);
             lock.lock();
-            done.emplace(PieceKey{std::move(host), p.offset}, std::move(p));
+            done.emplace(PieceKey{std::move(t.host), t.piece.offset}, std::move(t.piece));
         }
     }
 
@@ -547,7 +550,7 @@ void EarlyDeflater::offer(const ZipSource& src) {
     if (src.link || src.directory) return;
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.m);
-    const bool small = src.size > 0 && src.size <= std::int64_t(kProbeBytes);
+    const bool small = judgedAsSmall(src);
     std::int64_t off = 0;
     do {
         // The first pieces of a big file; the writer deflates the others.
@@ -559,15 +562,13 @@ void EarlyDeflater::offer(const ZipSource& src) {
         p.last = off >= src.size;
         d.taken += p.length + 1;
         if (small && !d.decided) {
-            d.heldSmall.push_back(std::move(p));
-            d.heldHosts.push_back(src.host);
+            d.held.push_back({src.host, std::move(p)});
             d.heldBytes += src.size;
         } else {
-            d.queue.push_back(std::move(p));
-            d.queueHosts.push_back(src.host);
+            d.queue.push_back({src.host, std::move(p)});
         }
     } while (off < src.size);
-    if (!d.decided && (d.heldBytes >= std::int64_t(kSampleBytes) || d.heldHosts.size() >= kSampleFiles))
+    if (!d.decided && (d.heldBytes >= std::int64_t(kSampleBytes) || d.held.size() >= kSampleFiles))
         d.decideSmallFiles();
     d.cv.notify_all();
 }
@@ -578,9 +579,7 @@ void EarlyDeflater::finish() {
         std::lock_guard<std::mutex> lock(d.m);
         d.stopping = true;
         d.queue.clear();
-        d.queueHosts.clear();
-        d.heldSmall.clear();
-        d.heldHosts.clear();
+        d.held.clear();
     }
     d.cv.notify_all();
     for (auto& t : d.workers) t.join();
@@ -796,9 +795,7 @@ void Writer::startWorkers() {
         std::vector<std::string> small;
         for (const Piece& p : pieces_) {
             const ZipSource& src = req_.sources[p.source];
-            if (p.offset == 0 && p.last && !src.link && !src.directory && src.size > 0 &&
-                src.size <= std::int64_t(kProbeBytes))
-                small.push_back(src.host);
+            if (judgedAsSmall(src)) small.push_back(src.host);
             if (small.size() >= kSampleFiles) break;
         }
         Compressor sampler(req_.level);

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/dospath.h"
 #include "platform/prefix.h"
@@ -90,6 +92,17 @@ std::string randomBytes(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (auto& c : s) c = char(gen() & 0xFF);
     return s;
+}
+
+std::string programSources(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> sources;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root / "src"))
+        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+            sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    std::string text;
+    for (const auto& p : sources) text += readFile(p);
+    return text;
 }
 
 std::string documentText(std::size_t n, unsigned seed) {

@@ -62,5 +62,7 @@ void writeFile(const std::filesystem::path& p, const std::string& content);
 std::string randomBytes(std::size_t n, unsigned seed);
 // Text that compresses about as documents do (a few words repeated), with a stretch of noise in it.
 std::string documentText(std::size_t n, unsigned seed);
+// Text as people write it: the C++ sources below `root`/src, joined in the order of their paths.
+std::string programSources(const std::filesystem::path& root);
 
 }  // namespace dosprogs_test

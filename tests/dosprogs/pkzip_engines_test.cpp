@@ -238,13 +238,7 @@ TEST(PkzipLevels, EveryLevelGivesZipsSizeWithinTwoPercent) {
 TEST(PkzipOwnWriter, PiecesOfEitherDeflaterJoinIntoOneStreamEveryReaderReads) {
     testsupport::TempPrefix prefix;
     const fs::path src = prefix.driveC() / "src";
-    std::vector<fs::path> sources;
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(TVN_SOURCE_DIR) / "src"))
-        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
-            sources.push_back(e.path());
-    std::sort(sources.begin(), sources.end());
-    std::string prose;
-    for (const fs::path& p : sources) prose += readFile(p);
+    const std::string prose = dosprogs_test::programSources(TVN_SOURCE_DIR);
     ASSERT_GT(prose.size(), std::size_t(1) << 20);
     const std::string mixed = prose.substr(0, (1u << 20) + 4321) + randomBytes((1u << 20) + 77, 7) +
                               documentText(3u << 19, 8) + prose.substr(1000, 700000) + randomBytes(5, 9);

@@ -169,13 +169,7 @@ TEST_F(ZipExtract, DamagedOrCutMembersLeaveNothing) {
 // Restarts that lead into the middle of a block, or damaged data, end exactly as one worker
 // reading the member as one stream would end them.
 TEST_F(ZipExtract, ABigMemberIsInflatedInSegmentsSideBySide) {
-    std::vector<fs::path> sources;
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(TVN_SOURCE_DIR) / "src"))
-        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
-            sources.push_back(e.path());
-    std::sort(sources.begin(), sources.end());
-    std::string prose;
-    for (const fs::path& p : sources) prose += readFile(p);
+    const std::string prose = dosprogs_test::programSources(TVN_SOURCE_DIR);
     std::string data;
     for (unsigned i = 0; data.size() < (40u << 20); ++i) data += prose + randomBytes(100, i);
     writeFile(root / "src/big.txt", data);
